@@ -1,0 +1,24 @@
+// Aborting a request: the one way a derive fails after parsing.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace zel {
+
+/// Thrown by `abort_request`; caught only at the C boundary, where it becomes
+/// the failure message the compiler reports at the derive.
+struct Abort {
+  std::string message;
+};
+
+/// Ends the current request with `message`.
+[[noreturn]] inline void abort_request(std::string message) { throw Abort{std::move(message)}; }
+
+/// Ends the request for a fault of the core itself (a template misused, an
+/// impossible state): loud, never silent output.
+[[noreturn]] inline void internal_error(const std::string& what) {
+  throw Abort{"zel_derive internal error: " + what};
+}
+
+}  // namespace zel

@@ -1,0 +1,58 @@
+// The one C boundary between the compiler's side (Rust) and the core.
+//
+// Input: the definition flattened into entries (see tokens/buffer.h); the
+// Rust side keeps the compiler's token tree of entry i at index i.
+// Output: flat tokens (see tokens/token.h), delivered once through `deliver`,
+// which copies them before the core frees its memory.
+#ifndef ZEL_FRAME_BRIDGE_H
+#define ZEL_FRAME_BRIDGE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define ZEL_NOEXCEPT noexcept
+extern "C" {
+#else
+#define ZEL_NOEXCEPT
+#endif
+
+typedef struct ZelInEntry {
+  uint8_t kind;      /* 0 ident, 1 punct, 2 literal, 3 group open, 4 group close */
+  uint8_t flag;      /* ident: raw; punct: 0 alone, 1 joint; group: 0 () 1 {} 2 [] 3 none */
+  uint16_t reserved; /* zero */
+  uint32_t text_off; /* into the text blob; ident text excludes `r#` */
+  uint32_t text_len;
+} ZelInEntry;
+
+typedef struct ZelOutToken {
+  uint8_t kind;      /* 0 ident, 1 punct, 2 literal text, 3 string value, 4 open, 5 close, 6 input */
+  uint8_t flag;      /* ident: raw; punct: spacing; open: delimiter */
+  uint16_t reserved;
+  int32_t span;      /* -1: call site; else the span of input entry `span` */
+  uint32_t input;    /* kind 6: the input entry to re-emit */
+  uint32_t text_off;
+  uint32_t text_len;
+} ZelOutToken;
+
+enum {
+  ZEL_OK = 0,           /* tokens delivered */
+  ZEL_ABORT = 1,        /* the text is the failure message */
+  ZEL_ABORT_NO_TEXT = 2,/* a failure without a message */
+  ZEL_BAD_INPUT = 3     /* the input arrays were malformed; the text says how */
+};
+
+typedef void (*ZelDeliver)(void* sink, uint32_t status, const ZelOutToken* tokens,
+                           size_t count, const uint8_t* text, size_t text_len);
+
+/* Expands derive number `derive` (0-based, in the derive table's order) on
+ * the input. Calls `deliver` exactly once, then returns the status it gave. */
+uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries, size_t count,
+                           const uint8_t* text, size_t text_len, void* sink,
+                           ZelDeliver deliver) ZEL_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,97 @@
+#include "frame/entry.h"
+
+#include "frame/abort.h"
+#include "frame/generators.h"
+#include "frame/newtype.h"
+#include "frame/zel_traits.h"
+#include "tokens/quote.h"
+
+namespace zel {
+
+namespace {
+
+constexpr const char* kOnlyNewtypes = "This trait can only be derived for newtypes";
+
+TokenStream require_newtype(const Buffer& input, const TypeDefinition& def) {
+  std::optional<TokenStream> inner = newtype_inner(input, def);
+  if (!inner) abort_request(kOnlyNewtypes);
+  return std::move(*inner);
+}
+
+using NewtypeGenerator = TokenStream (*)(const TokenStream&, const TokenStream&, const TokenStream&);
+
+NewtypeGenerator newtype_generator(Derive d) {
+  switch (d) {
+    case Derive::ZelCast: return zel_cast_impl;
+    case Derive::Zero: return zero_impl;
+    case Derive::One: return one_impl;
+    case Derive::Zel: return zel_impl;
+    case Derive::Float: return float_impl;
+    case Derive::Signed: return signed_impl;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+TokenStream expand(Derive derive, const Buffer& input) {
+  ParseResult parsed = parse_type_definition(input);
+  if (!parsed.definition) {
+    if (parsed.error.messages.empty()) internal_error("the parser failed without a message");
+    return render_parse_error(parsed.error);
+  }
+  const TypeDefinition& def = *parsed.definition;
+  const TokenStream name = input_stream(def.name);
+
+  switch (derive) {
+    case Derive::FromPrimitive:
+    case Derive::ToPrimitive: {
+      // The path is resolved before the shape is looked at.
+      ZelTraits path = ZelTraits::from(input, def);
+      std::optional<TokenStream> inner = newtype_inner(input, def);
+      TokenStream impl = derive == Derive::FromPrimitive
+                             ? from_primitive_impl(input, def, inner, path.tokens())
+                             : to_primitive_impl(input, def, inner, path.tokens());
+      return path.wrap(std::move(impl));
+    }
+    case Derive::ZelOps: {
+      TokenStream inner = require_newtype(input, def);
+      return zel_ops_impl(name, inner);
+    }
+    case Derive::Unsigned: {
+      ZelTraits path = ZelTraits::from(input, def);
+      return path.wrap(unsigned_impl(name, path.tokens()));
+    }
+    case Derive::ZelCast:
+    case Derive::Zero:
+    case Derive::One:
+    case Derive::Zel:
+    case Derive::Float:
+    case Derive::Signed: {
+      // The shape is checked before the attributes are read.
+      TokenStream inner = require_newtype(input, def);
+      ZelTraits path = ZelTraits::from(input, def);
+      return path.wrap(newtype_generator(derive)(name, inner, path.tokens()));
+    }
+  }
+  internal_error("unknown derive");
+}
+
+TokenStream render_parse_error(const ParseError& error) {
+  TokenStream out;
+  for (const ParseMessage& m : error.messages) {
+    out.punct(':', Spacing::Joint, m.start);
+    out.punct(':', Spacing::Alone, m.start);
+    out.ident("core", m.start);
+    out.punct(':', Spacing::Joint, m.start);
+    out.punct(':', Spacing::Alone, m.start);
+    out.ident("compile_error", m.start);
+    out.punct('!', Spacing::Alone, m.start);
+    out.open(Delimiter::Brace, m.end);
+    out.string(m.text, m.end);
+    out.close();
+  }
+  return out;
+}
+
+}  // namespace zel

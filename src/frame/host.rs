@@ -1,0 +1,371 @@
+//! The compiler's side of the bridge to the core (the C ABI of `bridge.h`).
+//!
+//! The input is walked once into flat entries that the core reads in place,
+//! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
+//! index is both a span and a way to re-emit a token untouched. The core's
+//! answer is copied out, checked in full, and only then rebuilt into trees.
+//! Neither walk recurses: definitions can nest groups very deeply.
+//!
+//! All of the crate's `unsafe` is in this file.
+
+use std::os::raw::c_void;
+use std::panic::{self, AssertUnwindSafe};
+use std::str;
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+use crate::Derive;
+
+#[repr(C)]
+struct InEntry {
+    kind: u8,
+    flag: u8,
+    reserved: u16,
+    text_off: u32,
+    text_len: u32,
+}
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+struct OutToken {
+    kind: u8,
+    flag: u8,
+    reserved: u16,
+    span: i32,
+    input: u32,
+    text_off: u32,
+    text_len: u32,
+}
+
+const IN_IDENT: u8 = 0;
+const IN_PUNCT: u8 = 1;
+const IN_LITERAL: u8 = 2;
+const IN_OPEN: u8 = 3;
+const IN_CLOSE: u8 = 4;
+
+const OUT_IDENT: u8 = 0;
+const OUT_PUNCT: u8 = 1;
+const OUT_LITERAL: u8 = 2;
+const OUT_STRING: u8 = 3;
+const OUT_OPEN: u8 = 4;
+const OUT_CLOSE: u8 = 5;
+const OUT_INPUT: u8 = 6;
+
+const ZEL_OK: u32 = 0;
+const ZEL_ABORT: u32 = 1;
+const ZEL_ABORT_NO_TEXT: u32 = 2;
+const ZEL_BAD_INPUT: u32 = 3;
+
+/// Every character `Punct::new` accepts.
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+type Deliver = extern "C" fn(*mut c_void, u32, *const OutToken, usize, *const u8, usize);
+
+extern "C" {
+    fn zel_derive_expand(
+        derive: u32,
+        entries: *const InEntry,
+        count: usize,
+        text: *const u8,
+        text_len: usize,
+        sink: *mut c_void,
+        deliver: Deliver,
+    ) -> u32;
+}
+
+/// Runs one derive in the core and turns its answer into the compiler's tokens.
+/// Failures panic, which the compiler reports as the derive's error.
+pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    let flat = flatten(input);
+    let mut reply = Reply::default();
+    // SAFETY: both arrays live, unchanged, until the call returns, and their
+    // lengths are their own; `reply` outlives the call and is reached only
+    // through `deliver`, which is given `sink` back. The core keeps no pointer
+    // past its return.
+    let returned = unsafe {
+        zel_derive_expand(
+            derive as u32,
+            flat.entries.as_ptr(),
+            flat.entries.len(),
+            flat.text.as_ptr(),
+            flat.text.len(),
+            (&mut reply as *mut Reply).cast(),
+            deliver,
+        )
+    };
+    if let Some(fault) = reply.fault {
+        malformed(fault);
+    }
+    if reply.calls != 1 {
+        malformed(&format!("the result was delivered {} times", reply.calls));
+    }
+    if returned != reply.status {
+        malformed("the status returned differs from the one delivered");
+    }
+    let message = || str::from_utf8(&reply.text).unwrap_or_else(|_| malformed("the message is not UTF-8"));
+    match reply.status {
+        ZEL_OK => {}
+        ZEL_ABORT => panic!("{}", message()),
+        // A payload without text: the compiler then adds no message of its own.
+        ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
+        ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
+        other => malformed(&format!("unknown status {}", other)),
+    }
+    if let Err(why) = check(&reply, &flat.entries) {
+        malformed(&why);
+    }
+    build(&reply, &flat)
+}
+
+fn malformed(why: &str) -> ! {
+    panic!("zel_derive: malformed output from the core: {}", why)
+}
+
+/// The input as the core sees it, plus the compiler's tree behind every entry.
+#[derive(Default)]
+struct Flat {
+    entries: Vec<InEntry>,
+    text: String,
+    trees: Vec<TokenTree>,
+}
+
+impl Flat {
+    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree) {
+        // Entry indices travel as i32 spans, text offsets as u32.
+        if self.entries.len() >= i32::MAX as usize || self.text.len() + text.len() > u32::MAX as usize {
+            panic!("zel_derive: the definition is too large for the core to take");
+        }
+        self.entries.push(InEntry {
+            kind,
+            flag,
+            reserved: 0,
+            text_off: self.text.len() as u32,
+            text_len: text.len() as u32,
+        });
+        self.text.push_str(text);
+        self.trees.push(tree);
+    }
+}
+
+fn flatten(input: TokenStream) -> Flat {
+    let mut flat = Flat::default();
+    // The group each level belongs to; the outermost level has none.
+    let mut stack = vec![(input.into_iter(), None::<Group>)];
+    while let Some((level, _)) = stack.last_mut() {
+        match level.next() {
+            Some(TokenTree::Group(group)) => {
+                let inner = group.stream().into_iter();
+                flat.push(IN_OPEN, delimiter_code(group.delimiter()), "", TokenTree::Group(group.clone()));
+                stack.push((inner, Some(group)));
+            }
+            Some(TokenTree::Ident(ident)) => {
+                let text = ident.to_string();
+                let (raw, name) = match text.strip_prefix("r#") {
+                    Some(name) => (1, name),
+                    None => (0, text.as_str()),
+                };
+                flat.push(IN_IDENT, raw, name, TokenTree::Ident(ident));
+            }
+            Some(TokenTree::Punct(punct)) => {
+                let joint = match punct.spacing() {
+                    Spacing::Alone => 0,
+                    Spacing::Joint => 1,
+                };
+                let mut buf = [0; 4];
+                let text: &str = punct.as_char().encode_utf8(&mut buf);
+                flat.push(IN_PUNCT, joint, text, TokenTree::Punct(punct));
+            }
+            Some(TokenTree::Literal(literal)) => {
+                let text = literal.to_string();
+                flat.push(IN_LITERAL, 0, &text, TokenTree::Literal(literal));
+            }
+            None => {
+                if let Some((_, Some(group))) = stack.pop() {
+                    flat.push(IN_CLOSE, delimiter_code(group.delimiter()), "", TokenTree::Group(group));
+                }
+            }
+        }
+    }
+    flat
+}
+
+fn delimiter_code(d: Delimiter) -> u8 {
+    match d {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
+/// What the core delivered, copied out of its memory.
+#[derive(Default)]
+struct Reply {
+    calls: u32,
+    status: u32,
+    tokens: Vec<OutToken>,
+    text: Vec<u8>,
+    fault: Option<&'static str>,
+}
+
+extern "C" fn deliver(
+    sink: *mut c_void,
+    status: u32,
+    tokens: *const OutToken,
+    count: usize,
+    text: *const u8,
+    text_len: usize,
+) {
+    // Unwinding into C++ is undefined behaviour: a failure here is recorded
+    // in the reply (or, without one, shows as a missing delivery).
+    let _ = panic::catch_unwind(AssertUnwindSafe(|| {
+        if sink.is_null() {
+            return;
+        }
+        // SAFETY: a non-null `sink` is the `&mut Reply` that `expand` passed
+        // for this very call, and nothing else uses it until the call returns.
+        let reply = unsafe { &mut *sink.cast::<Reply>() };
+        reply.calls = reply.calls.saturating_add(1);
+        if reply.calls > 1 {
+            return;
+        }
+        reply.status = status;
+        // Stays set unless both copies succeed.
+        reply.fault = Some("an array is null or misaligned but not empty");
+        if let (Some(tokens), Some(text)) = (copy(tokens, count), copy(text, text_len)) {
+            reply.tokens = tokens;
+            reply.text = text;
+            reply.fault = None;
+        }
+    }));
+}
+
+/// Copies a C array; `None` when it cannot be a valid one.
+fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
+    if len == 0 {
+        return Some(Vec::new());
+    }
+    let size = std::mem::size_of::<T>();
+    if ptr.is_null() || ptr as usize % std::mem::align_of::<T>() != 0 || len > isize::MAX as usize / size {
+        return None;
+    }
+    // SAFETY: the core guarantees `len` initialised elements at `ptr` while
+    // `deliver` runs; null, misaligned and impossibly long arrays were refused
+    // above, and `T` is plain data valid for any bits.
+    Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
+}
+
+fn text_of<'a>(blob: &'a [u8], t: &OutToken) -> Option<&'a str> {
+    let start = t.text_off as usize;
+    let end = start.checked_add(t.text_len as usize)?;
+    str::from_utf8(blob.get(start..end)?).ok()
+}
+
+/// Checks all that `build` relies on, so that building cannot go wrong halfway.
+fn check(reply: &Reply, entries: &[InEntry]) -> Result<(), String> {
+    let mut depth = 0usize;
+    for (i, t) in reply.tokens.iter().enumerate() {
+        let fail = |why: String| Err(format!("token {}: {}", i, why));
+        if t.span < -1 || (t.span >= 0 && t.span as usize >= entries.len()) {
+            return fail(format!("span {} is not an input entry", t.span));
+        }
+        match t.kind {
+            OUT_IDENT | OUT_PUNCT | OUT_LITERAL | OUT_STRING => {
+                let text = match text_of(&reply.text, t) {
+                    Some(text) => text,
+                    None => return fail("its text is outside the text or not UTF-8".to_string()),
+                };
+                if (t.kind == OUT_IDENT || t.kind == OUT_PUNCT) && t.flag > 1 {
+                    return fail(format!("flag {} is out of range", t.flag));
+                }
+                if t.kind == OUT_PUNCT && (text.len() != 1 || !PUNCT_CHARS.contains(text)) {
+                    return fail(format!("`{}` is no punctuation character", text));
+                }
+            }
+            OUT_OPEN if t.flag > 3 => return fail(format!("delimiter {} is out of range", t.flag)),
+            OUT_OPEN => depth += 1,
+            OUT_CLOSE if depth == 0 => return fail("a group is closed that was not opened".to_string()),
+            OUT_CLOSE => depth -= 1,
+            OUT_INPUT => match entries.get(t.input as usize) {
+                None => return fail(format!("input entry {} does not exist", t.input)),
+                Some(e) if e.kind == IN_CLOSE => {
+                    return fail(format!("input entry {} is the end of a group", t.input))
+                }
+                Some(_) => {}
+            },
+            kind => return fail(format!("unknown kind {}", kind)),
+        }
+    }
+    if depth != 0 {
+        return Err(format!("{} groups are left open", depth));
+    }
+    Ok(())
+}
+
+/// Rebuilds the checked tokens into the compiler's trees.
+fn build(reply: &Reply, flat: &Flat) -> TokenStream {
+    let span_of = |s: i32| match usize::try_from(s) {
+        Err(_) => Span::call_site(),
+        Ok(i) => match &flat.trees[i] {
+            TokenTree::Group(g) if flat.entries[i].kind == IN_CLOSE => g.span_close(),
+            tree => tree.span(),
+        },
+    };
+    // The outermost level is the bottom entry; its delimiter and span are unused.
+    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> = vec![(Delimiter::None, Span::call_site(), Vec::new())];
+    for t in &reply.tokens {
+        let span = span_of(t.span);
+        let text = text_of(&reply.text, t).unwrap_or_default();
+        let tree = match t.kind {
+            OUT_IDENT if t.flag == 1 => TokenTree::Ident(Ident::new_raw(text, span)),
+            OUT_IDENT => TokenTree::Ident(Ident::new(text, span)),
+            OUT_PUNCT => {
+                let spacing = if t.flag == 1 { Spacing::Joint } else { Spacing::Alone };
+                let mut punct = Punct::new(text.chars().next().unwrap_or('?'), spacing);
+                punct.set_span(span);
+                TokenTree::Punct(punct)
+            }
+            OUT_LITERAL => {
+                let mut literal = match text.parse::<Literal>() {
+                    Ok(literal) => literal,
+                    Err(_) => malformed(&format!("`{}` is not one literal", text)),
+                };
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            OUT_STRING => {
+                let mut literal = Literal::string(text);
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            OUT_OPEN => {
+                let delimiter = match t.flag {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    _ => Delimiter::None,
+                };
+                stack.push((delimiter, span, Vec::new()));
+                continue;
+            }
+            OUT_CLOSE => {
+                let (delimiter, open_span, trees) = match stack.pop() {
+                    Some(level) if !stack.is_empty() => level,
+                    _ => malformed("unbalanced groups"),
+                };
+                let mut group = Group::new(delimiter, trees.into_iter().collect());
+                group.set_span(open_span);
+                TokenTree::Group(group)
+            }
+            _ => flat.trees[t.input as usize].clone(),
+        };
+        match stack.last_mut() {
+            Some((_, _, trees)) => trees.push(tree),
+            None => malformed("unbalanced groups"),
+        }
+    }
+    match stack.pop() {
+        Some((_, _, trees)) if stack.is_empty() => trees.into_iter().collect(),
+        _ => malformed("unbalanced groups"),
+    }
+}

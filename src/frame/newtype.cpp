@@ -1,0 +1,20 @@
+#include "frame/newtype.h"
+
+#include "frame/abort.h"
+
+namespace zel {
+
+std::optional<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def) {
+  if (def.kind != TypeDefinition::Kind::Struct) return std::nullopt;
+  const Fields& f = def.fields;
+  if (f.fields.size() != 1) return std::nullopt;
+  if (f.form == Fields::Form::Named) {
+    abort_request(
+        "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a "
+        "tuple-style newtype, or submit a PR!");
+  }
+  if (f.form != Fields::Form::Unnamed) return std::nullopt;
+  return reemit(input, f.fields[0].type);
+}
+
+}  // namespace zel

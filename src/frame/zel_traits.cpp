@@ -1,0 +1,68 @@
+#include "frame/zel_traits.h"
+
+#include "frame/abort.h"
+#include "tokens/literal.h"
+#include "tokens/quote.h"
+
+namespace zel {
+
+namespace {
+
+constexpr const char* kDefaultAlias = "_zel_traits";
+constexpr const char* kNotAStr = "#[zel_traits] attribute value must be a str";
+
+bool is_zel_traits_path(const Buffer& input, const Attribute& attr) {
+  return !attr.leading_colons && attr.path.size() == 1 && input.text(attr.path[0]) == "zel_traits";
+}
+
+/// The string literal that is the whole value, seen through invisible groups
+/// (a `$v:literal` or `$e:expr` fragment arrives as one).
+std::optional<uint32_t> sole_literal(const Buffer& input, Range value) {
+  Cursor c(input, value.begin, value.end);
+  std::optional<uint32_t> lit = c.literal();
+  if (!lit || !c.eof()) return std::nullopt;
+  return lit;
+}
+
+}  // namespace
+
+ZelTraits ZelTraits::from(const Buffer& input, const TypeDefinition& def) {
+  for (const Attribute& attr : def.attrs) {
+    if (!is_zel_traits_path(input, attr)) continue;
+    // The first matching attribute decides; later ones are never read.
+    if (attr.form != Attribute::Form::NameValue) abort_request(kNotAStr);
+    std::optional<uint32_t> lit = sole_literal(input, attr.args);
+    if (!lit) abort_request(kNotAStr);
+    std::optional<std::string> value = string_literal_value(input.text(*lit));
+    if (!value) abort_request(kNotAStr);
+    return ZelTraits{make_ident(*value, static_cast<Span>(*lit)), true};
+  }
+  return ZelTraits{make_ident(kDefaultAlias, kCallSite), false};
+}
+
+TokenStream ZelTraits::tokens() const {
+  TokenStream s;
+  s.push(ident);
+  return s;
+}
+
+TokenStream ZelTraits::wrap(TokenStream impls) const {
+  // An explicit path must resolve at the derive site, so no block around it.
+  if (is_explicit) return impls;
+  return anon_const_trick(std::move(impls));
+}
+
+TokenStream anon_const_trick(TokenStream impls) {
+  static const Quote kBlock(R"(
+    #[allow(non_upper_case_globals, unused_qualifications)]
+    const _: () = {
+      #[allow(clippy::useless_attribute)]
+      #[allow(rust_2018_idioms)]
+      extern crate zel_traits as _zel_traits;
+      #impls
+    };
+  )");
+  return kBlock({{"impls", impls}});
+}
+
+}  // namespace zel

@@ -1,0 +1,129 @@
+// Input token model: the definition as the compiler handed it over.
+//
+// The input is a flat array of entries; a group is an Open entry, its
+// contents and a Close entry, and the Open records where its Close is. The
+// index of an entry is its handle: the bridge keeps the compiler's token tree
+// for every entry at the same index, so an index is both a span and a way to
+// re-emit the compiler's own token.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token.h"
+
+namespace zel {
+
+struct Entry {
+  enum class Kind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Open = 3, Close = 4 };
+  Kind kind = Kind::Ident;
+  // Ident: 1 when raw; Punct: Spacing; Open/Close: Delimiter.
+  uint8_t flag = 0;
+  // Open: index of the matching Close; Close: index of the matching Open.
+  uint32_t match = 0;
+  uint32_t text_off = 0;
+  uint32_t text_len = 0;
+};
+
+/// A validated flat input. Text is either borrowed (from the bridge, for the
+/// duration of one request) or owned (built by the lexer).
+class Buffer {
+ public:
+  /// Checks kinds, flags, text ranges and the nesting of groups; on success
+  /// fills `match` of every Open and Close. Returns an error text otherwise.
+  static std::optional<std::string> validate(std::vector<Entry>& entries, std::string_view text);
+
+  /// Takes entries already validated by `validate`.
+  Buffer(std::vector<Entry> entries, std::string_view borrowed_text);
+  Buffer(std::vector<Entry> entries, std::string owned_text);
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  Buffer(Buffer&&) noexcept;
+  Buffer& operator=(Buffer&&) noexcept;
+
+  size_t size() const { return entries_.size(); }
+  const Entry& at(size_t i) const { return entries_[i]; }
+  const std::vector<Entry>& entries() const { return entries_; }
+  /// Ident text without `r#`, punct character, literal source text; empty for groups.
+  std::string_view text(size_t i) const {
+    return text_.substr(entries_[i].text_off, entries_[i].text_len);
+  }
+  Delimiter delimiter(size_t i) const { return static_cast<Delimiter>(entries_[i].flag); }
+
+ private:
+  std::vector<Entry> entries_;
+  std::string owned_;
+  bool owns_ = false;
+  std::string_view text_;
+};
+
+/// A half-open range [begin, end) of entry indices.
+struct Range {
+  uint32_t begin = 0;
+  uint32_t end = 0;
+  bool empty() const { return begin >= end; }
+};
+
+/// Re-emits the input tokens of `range` as they came: every complete group as
+/// the compiler's group, every leaf as the compiler's token. Invisible groups
+/// cut by the range edges are dropped, their contents kept, so the output
+/// stays balanced whatever the range.
+TokenStream reemit(const Buffer& buf, Range range);
+
+/// A cheap, copyable position inside one group (or the whole input).
+///
+/// Invisible (None-delimited) groups, which the compiler makes out of
+/// `macro_rules!` fragments, are transparent to every step except
+/// `none_group`, which lets a parser take one as a whole.
+class Cursor {
+ public:
+  Cursor(const Buffer& buf, uint32_t pos, uint32_t scope_end)
+      : buf_(&buf), pos_(pos), end_(scope_end) {}
+  /// A cursor over the whole buffer.
+  explicit Cursor(const Buffer& buf)
+      : buf_(&buf), pos_(0), end_(static_cast<uint32_t>(buf.size())) {}
+
+  const Buffer& buffer() const { return *buf_; }
+  /// Position of the next token, after stepping into invisible groups.
+  uint32_t pos() const;
+  /// Raw position, before skipping anything: where a range begins.
+  uint32_t raw_pos() const { return pos_; }
+  uint32_t scope_end() const { return end_; }
+  bool eof() const { return pos() >= end_; }
+
+  /// Entry index of the next token (valid only when !eof()).
+  uint32_t peek_index() const { return pos(); }
+  const Entry* peek() const;
+
+  std::optional<uint32_t> ident();                    // any identifier, keywords included
+  bool keyword(std::string_view word);                // a non-raw identifier with this text
+  bool punct(char c);                                 // one punctuation character
+  bool punct_joint(char c);                           // joined to the next punct
+  bool path_sep();                                    // `::`
+  std::optional<uint32_t> literal();
+  std::optional<uint32_t> lifetime();                 // `'` joint + ident; returns the `'`
+  /// A visible group of the given delimiter; returns its Open index and the
+  /// cursor over its contents.
+  std::optional<std::pair<uint32_t, Cursor>> group(Delimiter d);
+  /// An invisible group standing exactly here, without stepping into it.
+  std::optional<std::pair<uint32_t, Cursor>> none_group();
+  /// Any one token tree (a group as a whole).
+  std::optional<uint32_t> token_tree();
+
+  bool peek_punct(char c) const;
+  bool peek_punct2(char a, char b) const;  // `a` joint followed by `b`
+  bool peek_keyword(std::string_view word) const;
+  bool peek_ident() const;
+  bool peek_lifetime() const;
+  bool peek_group(Delimiter d) const;
+
+ private:
+  const Buffer* buf_;
+  uint32_t pos_;
+  uint32_t end_;
+};
+
+}  // namespace zel

@@ -1,0 +1,19 @@
+// Decoding of literal source text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zel {
+
+/// The value of a string literal (`"..."`, `r"..."`, `r#"..."#`, ...), with
+/// escapes and line continuations resolved. Anything else, including byte,
+/// C and character literals, suffixed strings and malformed text, yields
+/// nothing.
+std::optional<std::string> string_literal_value(std::string_view text);
+
+/// Writes `value` as the text of a plain string literal, escaping what needs it.
+std::string quote_string(std::string_view value);
+
+}  // namespace zel

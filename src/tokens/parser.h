@@ -1,0 +1,76 @@
+// Parser of one struct, enum or union definition (a derive's input).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tokens/buffer.h"
+
+namespace zel {
+
+/// One outer attribute `#[...]`.
+struct Attribute {
+  enum class Form : uint8_t { Path, List, NameValue };
+  uint32_t pound = 0;      // the `#`
+  uint32_t bracket = 0;    // the bracket group's Open
+  bool leading_colons = false;
+  std::vector<uint32_t> path;  // identifier entries of the path, in order
+  Form form = Form::Path;
+  Range args;              // List: the delimited group; NameValue: the value after `=`
+};
+
+struct Field {
+  std::vector<Attribute> attrs;
+  Range vis;                          // empty when inherited
+  std::optional<uint32_t> name;       // named fields only
+  Range type;                         // the field's type, as written
+};
+
+struct Fields {
+  enum class Form : uint8_t { Named, Unnamed, Unit };
+  Form form = Form::Unit;
+  std::vector<Field> fields;
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  uint32_t name = 0;
+  Fields fields;
+  Range discriminant;                 // the expression after `=`, if any
+};
+
+struct TypeDefinition {
+  enum class Kind : uint8_t { Struct, Enum, Union };
+  std::vector<Attribute> attrs;
+  Range vis;
+  Kind kind = Kind::Struct;
+  uint32_t keyword = 0;               // `struct`, `enum` or `union`
+  uint32_t name = 0;
+  Range generics;                     // `<...>`, empty when absent
+  Range where_clause;                 // `where ...`, empty when absent
+  Fields fields;                      // Struct and Union (Named)
+  std::vector<Variant> variants;      // Enum
+};
+
+/// A parse error: one or more messages, each with a span range.
+struct ParseMessage {
+  std::string text;
+  Span start = kCallSite;
+  Span end = kCallSite;
+};
+struct ParseError {
+  std::vector<ParseMessage> messages;
+};
+
+struct ParseResult {
+  std::optional<TypeDefinition> definition;
+  ParseError error;  // meaningful when !definition
+};
+
+/// Parses the whole buffer as one definition; leftover tokens are an error.
+/// Never throws to the caller and never recurses on group depth.
+ParseResult parse_type_definition(const Buffer& buf);
+
+}  // namespace zel

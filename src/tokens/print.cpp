@@ -1,0 +1,128 @@
+#include "tokens/print.h"
+
+#include "tokens/literal.h"
+
+namespace zel {
+
+namespace {
+
+class Printer {
+ public:
+  void word(std::string_view text, bool joint = false) {
+    if (need_space_) out_ += ' ';
+    out_ += text;
+    need_space_ = !joint;
+  }
+  void open(Delimiter d) {
+    switch (d) {
+      case Delimiter::Parenthesis: word("(", true); break;
+      case Delimiter::Bracket: word("[", true); break;
+      case Delimiter::Brace: word("{"); break;
+      case Delimiter::None: break;
+    }
+    stack_.push_back(d);
+    empty_ = true;
+  }
+  void close() {
+    if (stack_.empty()) return;
+    Delimiter d = stack_.back();
+    stack_.pop_back();
+    switch (d) {
+      case Delimiter::Parenthesis: need_space_ = false; word(")"); break;
+      case Delimiter::Bracket: need_space_ = false; word("]"); break;
+      case Delimiter::Brace:
+        if (empty_) need_space_ = false;
+        word("}");
+        break;
+      case Delimiter::None: break;
+    }
+    empty_ = false;
+  }
+  void leaf() { empty_ = false; }
+
+  void input_entries(const Buffer& buf, uint32_t begin, uint32_t end) {
+    for (uint32_t i = begin; i < end && i < buf.size(); ++i) {
+      const Entry& e = buf.at(i);
+      switch (e.kind) {
+        case Entry::Kind::Ident:
+          leaf();
+          word(e.flag ? "r#" + std::string(buf.text(i)) : std::string(buf.text(i)));
+          break;
+        case Entry::Kind::Punct:
+          leaf();
+          word(buf.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint));
+          break;
+        case Entry::Kind::Literal:
+          leaf();
+          word(buf.text(i));
+          break;
+        case Entry::Kind::Open:
+          leaf();
+          open(buf.delimiter(i));
+          break;
+        case Entry::Kind::Close:
+          close();
+          break;
+      }
+    }
+  }
+
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+  bool need_space_ = false;
+  bool empty_ = false;
+  std::vector<Delimiter> stack_;
+};
+
+}  // namespace
+
+std::string print(const TokenStream& stream, const Buffer* input) {
+  Printer p;
+  for (const Token& t : stream.tokens()) {
+    switch (t.kind) {
+      case Token::Kind::Ident:
+        p.leaf();
+        p.word(t.flag ? "r#" + t.text : t.text);
+        break;
+      case Token::Kind::Punct:
+        p.leaf();
+        p.word(t.text, t.flag == static_cast<uint8_t>(Spacing::Joint));
+        break;
+      case Token::Kind::Literal:
+        p.leaf();
+        p.word(t.text);
+        break;
+      case Token::Kind::String:
+        p.leaf();
+        p.word(quote_string(t.text));
+        break;
+      case Token::Kind::Open:
+        p.leaf();
+        p.open(static_cast<Delimiter>(t.flag));
+        break;
+      case Token::Kind::Close:
+        p.close();
+        break;
+      case Token::Kind::Input:
+        if (input == nullptr || t.input >= input->size()) {
+          p.word("<input " + std::to_string(t.input) + ">");
+        } else {
+          const Entry& e = input->at(t.input);
+          uint32_t end = e.kind == Entry::Kind::Open ? e.match + 1 : t.input + 1;
+          p.input_entries(*input, t.input, end);
+        }
+        break;
+    }
+  }
+  return p.take();
+}
+
+std::string print(const Buffer& input, Range range) {
+  Printer p;
+  p.input_entries(input, range.begin, range.end);
+  return p.take();
+}
+
+}  // namespace zel

@@ -1,0 +1,64 @@
+// Quasi-quoting: token templates written as the Rust they produce.
+//
+//   static const Quote kImpl("impl #path::Zero for #name { ... }");
+//   TokenStream ts = kImpl({{"path", path}, {"name", name}});
+//
+// `#name` interpolates a stream; `#( ... )*`, `#( ... ),*` (any one
+// punctuation as separator) repeat their body once per element of the lists
+// interpolated inside it. Template tokens carry the call-site span and follow
+// the emitted spacing rule: `::`, `->`, `=>` and `==` are a joint then an
+// alone punctuation, every other punctuation stands alone. Interpolated
+// tokens keep their own spans. A template is lexed once, when first used.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token.h"
+
+namespace zel {
+
+class Quote {
+ public:
+  /// One interpolated value: a single stream, or a list for repetitions.
+  struct Arg {
+    Arg(std::string_view n, const TokenStream& s) : name(n), one(&s) {}
+    Arg(std::string_view n, const std::vector<TokenStream>& l) : name(n), many(&l) {}
+    std::string_view name;
+    const TokenStream* one = nullptr;
+    const std::vector<TokenStream>* many = nullptr;
+  };
+
+  /// Lexes the template; a malformed template is an internal error.
+  explicit Quote(std::string_view source);
+
+  TokenStream operator()(std::initializer_list<Arg> args) const {
+    TokenStream out;
+    expand_into(out, args);
+    return out;
+  }
+  /// Appends the expansion to `out`. A placeholder without an argument, or a
+  /// repetition over no list, is an internal error, never silent output.
+  void expand_into(TokenStream& out, std::initializer_list<Arg> args) const;
+
+ private:
+  struct Node {
+    enum class Kind : uint8_t { Token, Var, Repeat, EndRepeat } kind;
+    Token token;           // Token: the template token; Repeat: separator (if has_sep)
+    bool has_sep = false;
+    uint32_t var = 0;      // Var: index into names_
+    uint32_t end = 0;      // Repeat: index of its EndRepeat
+  };
+  std::vector<Node> nodes_;
+  std::vector<std::string> names_;
+};
+
+/// A one-token stream holding an identifier created with the call-site span.
+TokenStream ident_stream(std::string_view text);
+/// A one-token stream re-emitting input entry `entry`.
+TokenStream input_stream(uint32_t entry);
+
+}  // namespace zel

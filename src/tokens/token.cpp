@@ -1,0 +1,75 @@
+#include "tokens/token.h"
+
+#include "frame/abort.h"
+#include "tokens/ident.h"
+
+namespace zel {
+
+void TokenStream::append(TokenStream&& other) {
+  if (tokens_.empty()) {
+    tokens_ = std::move(other.tokens_);
+  } else {
+    tokens_.insert(tokens_.end(), std::make_move_iterator(other.tokens_.begin()),
+                   std::make_move_iterator(other.tokens_.end()));
+  }
+  other.tokens_.clear();
+}
+
+void TokenStream::ident(std::string_view text, Span span) { tokens_.push_back(make_ident(text, span)); }
+
+void TokenStream::punct(char c, Spacing spacing, Span span) {
+  Token t;
+  t.kind = Token::Kind::Punct;
+  t.flag = static_cast<uint8_t>(spacing);
+  t.span = span;
+  t.text.assign(1, c);
+  tokens_.push_back(std::move(t));
+}
+
+void TokenStream::literal(std::string_view text, Span span) {
+  Token t;
+  t.kind = Token::Kind::Literal;
+  t.span = span;
+  t.text.assign(text);
+  tokens_.push_back(std::move(t));
+}
+
+void TokenStream::string(std::string_view value, Span span) {
+  Token t;
+  t.kind = Token::Kind::String;
+  t.span = span;
+  t.text.assign(value);
+  tokens_.push_back(std::move(t));
+}
+
+void TokenStream::open(Delimiter d, Span span) {
+  Token t;
+  t.kind = Token::Kind::Open;
+  t.flag = static_cast<uint8_t>(d);
+  t.span = span;
+  tokens_.push_back(std::move(t));
+}
+
+void TokenStream::close() {
+  Token t;
+  t.kind = Token::Kind::Close;
+  tokens_.push_back(std::move(t));
+}
+
+void TokenStream::input(uint32_t entry) {
+  Token t;
+  t.kind = Token::Kind::Input;
+  t.input = entry;
+  tokens_.push_back(std::move(t));
+}
+
+Token make_ident(std::string_view text, Span span) {
+  if (!is_valid_ident(text)) abort_request(invalid_ident_message(text));
+  Token t;
+  t.kind = Token::Kind::Ident;
+  t.span = span;
+  t.text.assign(text);
+  return t;
+}
+
+}  // namespace zel

@@ -1,0 +1,80 @@
+// Output token model: what the core hands back to the compiler.
+//
+// A stream is flat: a group is an Open token, its contents, and a Close token.
+// Flat streams are cheap to concatenate, splice into templates and wrap, they
+// never recurse when destroyed, and they are already the wire form the bridge
+// ships to the host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zel {
+
+/// A span is a handle: the index of an input entry, or the call site.
+using Span = int32_t;
+inline constexpr Span kCallSite = -1;
+
+enum class Delimiter : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
+enum class Spacing : uint8_t { Alone = 0, Joint = 1 };
+
+/// One output token. `Input` re-emits the compiler's own token tree held at
+/// input entry `input` (a leaf, or a whole group), span and all.
+struct Token {
+  enum class Kind : uint8_t {
+    Ident = 0,    // text, flag = 1 when raw (`r#` is not part of text)
+    Punct = 1,    // text holds one ASCII character, flag = Spacing
+    Literal = 2,  // text is literal source text, lexed by the host
+    String = 3,   // text is a string *value*; the host builds the literal
+    Open = 4,     // flag = Delimiter; span is the group's span
+    Close = 5,
+    Input = 6,    // re-emit input entry `input` as it came
+  };
+
+  Kind kind = Kind::Ident;
+  uint8_t flag = 0;
+  Span span = kCallSite;
+  uint32_t input = 0;
+  std::string text;
+
+  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_ident(std::string_view t) const { return kind == Kind::Ident && text == t; }
+};
+
+/// An ordered sequence of output tokens with balanced Open/Close pairs.
+class TokenStream {
+ public:
+  TokenStream() = default;
+
+  const std::vector<Token>& tokens() const { return tokens_; }
+  std::vector<Token>& tokens() { return tokens_; }
+  size_t size() const { return tokens_.size(); }
+  bool empty() const { return tokens_.empty(); }
+
+  void push(Token t) { tokens_.push_back(std::move(t)); }
+  void append(const TokenStream& other) {
+    tokens_.insert(tokens_.end(), other.tokens_.begin(), other.tokens_.end());
+  }
+  void append(TokenStream&& other);
+  void reserve(size_t n) { tokens_.reserve(n); }
+
+  void ident(std::string_view text, Span span = kCallSite);
+  void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
+  void literal(std::string_view text, Span span = kCallSite);
+  void string(std::string_view value, Span span = kCallSite);
+  void open(Delimiter d, Span span = kCallSite);
+  void close();
+  void input(uint32_t entry);
+
+ private:
+  std::vector<Token> tokens_;
+};
+
+/// Creates an identifier token; aborts the request with the token model's
+/// message when `text` is no valid identifier.
+Token make_ident(std::string_view text, Span span);
+
+}  // namespace zel

@@ -1,0 +1,51 @@
+// Test helpers: every stage can be fed a Rust snippet.
+#pragma once
+
+#include <string>
+#include <stdexcept>
+#include <string_view>
+
+#include "frame/abort.h"
+#include "frame/entry.h"
+#include "tokens/lexer.h"
+#include "tokens/print.h"
+#include "tokens/quote.h"
+
+namespace zel::test {
+
+/// Lexes `source`, failing the test's expectations loudly when it does not lex.
+inline Buffer lex_ok(std::string_view source) {
+  LexResult r = lex(source);
+  if (!r.buffer) throw std::runtime_error("snippet does not lex: " + r.error);
+  return std::move(*r.buffer);
+}
+
+/// The outcome of one request on a snippet: the printed tokens, or
+/// "abort: " followed by the message.
+struct Expansion {
+  Buffer input;
+  TokenStream tokens;
+  std::string text;
+};
+
+inline Expansion expand_source(Derive derive, std::string_view source) {
+  Expansion e{lex_ok(source), {}, {}};
+  try {
+    e.tokens = expand(derive, e.input);
+    e.text = print(e.tokens, &e.input);
+  } catch (const Abort& a) {
+    e.text = "abort: " + a.message;
+  }
+  return e;
+}
+
+/// Shorthand for the printed outcome only.
+inline std::string expanded(Derive derive, std::string_view source) {
+  return expand_source(derive, source).text;
+}
+
+/// The printed form of Rust text as the generators emit it (template
+/// spacing), so tests can state expectations as ordinary Rust.
+inline std::string canonical(std::string_view source) { return print(Quote(source)({})); }
+
+}  // namespace zel::test
