@@ -1,0 +1,207 @@
+// Decoding of literal source text.
+#include "tokens/literal.h"
+
+#include "tokens/ident.h"
+
+namespace zel {
+namespace {
+
+constexpr size_t kMaxRawHashes = 255;
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (size_t p = 0; p < text.size();) {
+    char32_t c = 0;
+    const size_t len = decode_utf8(text, p, c);
+    if (len == 0) return false;
+    p += len;
+  }
+  return true;
+}
+
+// `\u{...}` with `p` just after the `u`: one to six hex digits, underscores
+// after the first, naming a Unicode scalar value.
+std::optional<char32_t> unicode_escape(std::string_view text, size_t& p) {
+  if (p >= text.size() || text[p] != '{') return std::nullopt;
+  ++p;
+  if (p >= text.size() || hex_value(text[p]) < 0) return std::nullopt;
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (; p < text.size() && text[p] != '}'; ++p) {
+    if (text[p] == '_') continue;
+    const int d = hex_value(text[p]);
+    if (d < 0 || ++digits > 6) return std::nullopt;
+    value = value * 16 + static_cast<uint32_t>(d);
+  }
+  if (p >= text.size()) return std::nullopt;
+  ++p;  // the `}`
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return static_cast<char32_t>(value);
+}
+
+std::optional<std::string> cooked(std::string_view text) {
+  std::string out;
+  size_t p = 1;
+  const size_t n = text.size();
+  while (p < n) {
+    const char c = text[p];
+    if (c == '"') {
+      if (p + 1 != n) return std::nullopt;  // a suffix, or text after the literal
+      return out;
+    }
+    if (c == '\r') {
+      // The compiler reads CRLF as LF; a lone CR may not appear.
+      if (p + 1 >= n || text[p + 1] != '\n') return std::nullopt;
+      ++p;
+      continue;
+    }
+    if (c != '\\') {
+      out += c;
+      ++p;
+      continue;
+    }
+    if (p + 1 >= n) return std::nullopt;
+    const char e = text[p + 1];
+    p += 2;
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '\\': out += '\\'; break;
+      case '0': out += '\0'; break;
+      case '\'': out += '\''; break;
+      case '"': out += '"'; break;
+      case 'x': {
+        if (p + 1 >= n) return std::nullopt;
+        const int hi = hex_value(text[p]);
+        const int lo = hex_value(text[p + 1]);
+        if (hi < 0 || lo < 0 || hi > 7) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        p += 2;
+        break;
+      }
+      case 'u': {
+        const auto cp = unicode_escape(text, p);
+        if (!cp) return std::nullopt;
+        append_utf8(out, *cp);
+        break;
+      }
+      case '\r':
+        if (p >= n || text[p] != '\n') return std::nullopt;
+        [[fallthrough]];
+      case '\n':
+        // A line continuation drops the line break and the whitespace after it.
+        while (p < n && (text[p] == ' ' || text[p] == '\t' || text[p] == '\n' || text[p] == '\r')) {
+          ++p;
+        }
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;  // no closing quote
+}
+
+std::optional<std::string> raw(std::string_view text) {
+  size_t p = 1;
+  const size_t n = text.size();
+  while (p < n && text[p] == '#') ++p;
+  const size_t hashes = p - 1;
+  if (hashes > kMaxRawHashes || p >= n || text[p] != '"') return std::nullopt;
+  // The body ends at the first quote followed by as many hashes, which
+  // must close the text.
+  const size_t body = p + 1;
+  if (n < body + 1 + hashes) return std::nullopt;
+  const size_t close = n - 1 - hashes;
+  if (text[close] != '"') return std::nullopt;
+  for (size_t i = close + 1; i < n; ++i) {
+    if (text[i] != '#') return std::nullopt;
+  }
+  std::string out;
+  out.reserve(close - body);
+  for (size_t i = body; i < close; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      size_t h = 0;
+      while (h < hashes && text[i + 1 + h] == '#') ++h;
+      if (h == hashes) return std::nullopt;  // closed early
+    }
+    if (c == '\r') {
+      if (text[i + 1] != '\n') return std::nullopt;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> string_literal_value(std::string_view text) {
+  if (text.empty() || !valid_utf8(text)) return std::nullopt;
+  if (text[0] == '"') return cooked(text);
+  if (text[0] == 'r') return raw(text);
+  return std::nullopt;
+}
+
+std::string quote_string(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (size_t p = 0; p < value.size();) {
+    char32_t c = 0;
+    size_t len = decode_utf8(value, p, c);
+    if (len == 0) {
+      // A string literal holds only UTF-8; stand in for each bad byte.
+      c = 0xFFFD;
+      len = 1;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+          out += "\\u{";
+          if (c >= 0x10) out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+          out += '}';
+        } else {
+          append_utf8(out, c);
+        }
+    }
+    p += len;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace zel

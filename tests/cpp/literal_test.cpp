@@ -1,0 +1,131 @@
+// String literal decoding and quoting.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tokens/literal.h"
+
+namespace zel {
+namespace {
+
+// Text with embedded NULs, which a plain `const char*` would cut short.
+template <size_t N>
+std::string bytes(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+struct ValueCase {
+  std::string text;
+  std::optional<std::string> value;
+};
+
+const std::optional<std::string> kNone = std::nullopt;
+
+TEST(StringLiteralValue, Escapes) {
+  const ValueCase cases[] = {
+      {R"("")", ""},
+      {R"("plain text")", "plain text"},
+      {R"("café 日本 😀")", "café 日本 😀"},
+      {R"("\n\r\t\\\0\'\"")", bytes("\n\r\t\\\0'\"")},
+      {R"("'")", "'"},
+      {R"("\x41\x7F\x00\x7f")", bytes("A\x7F\0\x7f")},
+      {R"("\x80")", kNone},
+      {R"("\xFF")", kNone},
+      {R"("\x4")", kNone},
+      {R"("\xG1")", kNone},
+      {R"("\u{41}\u{e9}\u{1F600}")", "Aé😀"},
+      {R"("\u{10FFFF}")", "\xF4\x8F\xBF\xBF"},
+      {R"("\u{000041}")", "A"},
+      {R"("\u{1_F6_0__0_}")", "😀"},
+      {R"("\u{0000041}")", kNone},  // seven digits
+      {R"("\u{_41}")", kNone},
+      {R"("\u{}")", kNone},
+      {R"("\u{D800}")", kNone},
+      {R"("\u{DFFF}")", kNone},
+      {R"("\u{110000}")", kNone},
+      {R"("\u41")", kNone},
+      {R"("\u{41")", kNone},
+      {R"("\u{4g}")", kNone},
+      {R"("\q")", kNone},
+      {R"("\ ")", kNone},
+      {R"("\U{41}")", kNone},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+}
+
+TEST(StringLiteralValue, LineBreaks) {
+  const ValueCase cases[] = {
+      {"\"a\nb\"", "a\nb"},
+      {"\"a\r\nb\"", "a\nb"},  // CRLF reads as LF
+      {"\"a\rb\"", kNone},     // a lone CR may not appear
+      {"\"a\\\n    b\"", "ab"},
+      {"\"a\\\n \t\n\n  b\"", "ab"},
+      {"\"a\\\r\n  b\"", "ab"},
+      {"\"a\\\n\"", "a"},
+      {"\"a\\\n  \\n b\"", "a\n b"},  // only whitespace is skipped
+      {"\"a\\\r b\"", kNone},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+}
+
+TEST(StringLiteralValue, RawStrings) {
+  const ValueCase cases[] = {
+      {R"(r"")", ""},
+      {R"(r"a\nb\")", R"(a\nb\)"},
+      {R"(r#"a "b" c"#)", R"(a "b" c)"},
+      {R"(r##"a"#b"##)", R"(a"#b)"},
+      {"r\"a\r\nb\"", "a\nb"},
+      {"r" + std::string(255, '#') + "\"x\"" + std::string(255, '#'), "x"},
+      {"r" + std::string(256, '#') + "\"x\"" + std::string(256, '#'), kNone},
+      {R"(r#"a"#b"#)", kNone},  // closed before the end
+      {R"(r#"a")", kNone},
+      {R"(r#"a"##)", kNone},
+      {R"(r##"a"#)", kNone},
+      {R"(r#a"#)", kNone},
+      {R"(r")", kNone},
+      {R"(r#")", kNone},
+      {"r\"a\rb\"", kNone},
+      {R"(r"x"s)", kNone},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+}
+
+TEST(StringLiteralValue, NotPlainStrings) {
+  const std::string_view cases[] = {
+      "",         R"(b"a")", R"(br"a")", R"(br#"a"#)", R"(c"a")", R"(cr"a")",  "'a'",
+      "b'a'",     "1",       "1.0",      "abc",        R"("x"suffix)", R"("x"_)",  R"("a)",
+      R"(")",     R"(""x)",  R"("a"b")", R"("\")",     R"( "a")",     R"("a" )",
+      "\"\xFF\"", "\"\xC0\x80\"",  "\"\xED\xA0\x80\"",  "\"\xE6\x97\"",
+  };
+  for (std::string_view text : cases) EXPECT_EQ(string_literal_value(text), kNone) << text;
+}
+
+TEST(QuoteString, Rendering) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"", R"("")"},
+      {"plain", R"("plain")"},
+      {R"(a"b\c)", R"("a\"b\\c")"},
+      {bytes("\n\r\t\0"), R"("\n\r\t\0")"},
+      {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
+      {"\u0085", R"("\u{85}")"},
+      {"'é日😀", R"("'é日😀")"},
+      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},  // a stray byte stands as U+FFFD
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(quote_string(value), text) << value;
+}
+
+TEST(QuoteString, RoundTrips) {
+  std::string every_ascii;
+  for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
+  const std::string values[] = {
+      every_ascii, "\r\n", "\\\n  x", "\"#", "\u0085\u00A0\u2028é日😀\U0010FFFF", "\\u{41}",
+  };
+  for (const std::string& v : values) {
+    EXPECT_EQ(string_literal_value(quote_string(v)), v) << quote_string(v);
+  }
+}
+
+}  // namespace
+}  // namespace zel
