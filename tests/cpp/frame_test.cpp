@@ -124,8 +124,8 @@ TEST(FrameNewtype, Recognition) {
       {"struct W(pub u8);", "u8"},
       {"struct W(#[doc = \"x\"] pub(crate) u8);", "u8"},
       {"struct W<T>(T);", "T"},
-      {"struct W(::core::option::Option<u8>);", "::core::option::Option<u8>"},
-      {"struct W(&'static str);", "&'static str"},
+      {"struct W(::core::option::Option<u8>);", ":: core :: option :: Option < u8 >"},
+      {"struct W(&'static str);", "& 'static str"},
       {"struct W(u8, u8);", "none"},
       {"struct W();", "none"},
       {"struct W;", "none"},
@@ -257,7 +257,7 @@ TEST(FrameEntry, SpansAndSpacingOfZero) {
 
 TEST(FrameEntry, ParseErrorsRenderAsCompileErrors) {
   test::Expansion e = expand_source(Derive::Zero, "struct W(u8); fn extra() {}");
-  ASSERT_EQ(e.text.rfind("::core::compile_error!", 0), 0u) << e.text;
+  ASSERT_EQ(e.text.rfind(":: core :: compile_error !", 0), 0u) << e.text;
   const std::vector<Token>& t = e.tokens.tokens();
   ASSERT_EQ(t.size() % 10, 0u);
   ASSERT_EQ(t.size(), 10u) << e.text;
@@ -269,7 +269,7 @@ TEST(FrameEntry, ParseErrorsRenderAsCompileErrors) {
   EXPECT_EQ(t[7].span, t[8].span);
   EXPECT_GE(t[0].span, 0);  // points into the input, at the leftover tokens
   for (Derive d : {Derive::FromPrimitive, Derive::ZelOps, Derive::Unsigned, Derive::Float}) {
-    EXPECT_EQ(expanded(d, "fn f() {}").rfind("::core::compile_error!", 0), 0u);
+    EXPECT_EQ(expanded(d, "fn f() {}").rfind(":: core :: compile_error !", 0), 0u);
   }
 }
 
@@ -286,10 +286,10 @@ TEST(FrameEntry, RenderUsesStartAndEndSpans) {
 
 TEST(Quote, SpacingRuleAndRepetition) {
   EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z")({})),
-            "a::b ->c =>d ==e > ::f < g > # [x] & self | x | x ; y : z");
+            "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z");
   TokenStream one = ident_stream("one");
   std::vector<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
-  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})), "f(a, one) , f(b, one) , f(c, one)");
+  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})), "f (a , one) , f (b , one) , f (c , one)");
   EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", std::vector<TokenStream>{}}})), "[]");
 }
 

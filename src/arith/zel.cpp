@@ -1,0 +1,20 @@
+// `Zel`: parsing from a radix, delegated to the inner type.
+#include "frame/generators.h"
+#include "tokens/quote.h"
+
+namespace zel {
+
+TokenStream zel_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  static const Quote kImpl(R"(
+    impl #path::Zel for #name {
+      type FromStrRadixErr = <#inner as #path::Zel>::FromStrRadixErr;
+      #[inline]
+      fn from_str_radix(s: &str, radix: u32) -> ::core::result::Result<Self, Self::FromStrRadixErr> {
+        <#inner as #path::Zel>::from_str_radix(s, radix).map(#name)
+      }
+    }
+  )");
+  return kImpl({{"path", path}, {"name", name}, {"inner", inner}});
+}
+
+}  // namespace zel
