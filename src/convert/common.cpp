@@ -1,0 +1,51 @@
+#include "convert/common.h"
+
+#include <string>
+
+#include "frame/abort.h"
+#include "tokens/quote.h"
+
+namespace zel {
+
+namespace {
+
+/// An identifier as the user wrote it: the buffer text leaves out `r#`.
+std::string written(const Buffer& input, uint32_t entry) {
+  std::string text(input.text(entry));
+  return input.at(entry).flag != 0 ? "r#" + text : text;
+}
+
+}  // namespace
+
+std::vector<TokenStream> primitive_idents(std::string_view prefix) {
+  std::vector<TokenStream> out;
+  out.reserve(kPrimitiveTypes.size());
+  for (std::string_view t : kPrimitiveTypes) {
+    std::string text(prefix);
+    text += t;
+    out.push_back(ident_stream(text));
+  }
+  return out;
+}
+
+void require_unit_variants(const Buffer& input, const TypeDefinition& def, std::string_view trait) {
+  for (const Variant& v : def.variants) {
+    if (v.fields.form == Fields::Form::Unit) continue;
+    abort_request("`" + std::string(trait) + "` can be applied only to unitary enums and newtypes, " +
+                  written(input, def.name) + "::" + written(input, v.name) + " is either struct or tuple");
+  }
+}
+
+void reject_neither(const Buffer& input, const TypeDefinition& def, std::string_view trait) {
+  abort_request("`" + std::string(trait) + "` can be applied only to enums and newtypes, " +
+                written(input, def.name) + " is neither");
+}
+
+std::vector<TokenStream> variant_names(const TypeDefinition& def) {
+  std::vector<TokenStream> out;
+  out.reserve(def.variants.size());
+  for (const Variant& v : def.variants) out.push_back(input_stream(v.name));
+  return out;
+}
+
+}  // namespace zel

@@ -1,0 +1,79 @@
+// `ToPrimitive`: a newtype forwards to its field; a unitary enumeration
+// casts the matched variant to its discriminant.
+#include "convert/common.h"
+#include "frame/generators.h"
+#include "tokens/quote.h"
+
+namespace zel {
+
+namespace {
+
+TokenStream newtype_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  static const Quote kImpl(R"(
+    impl #path::ToPrimitive for #name {
+      #(
+        #[inline]
+        fn #method(&self) -> ::core::option::Option<#ty> {
+          <#inner as #path::ToPrimitive>::#method(&self.0)
+        }
+      )*
+    }
+  )");
+  static const std::vector<TokenStream> kMethods = primitive_idents("to_");
+  static const std::vector<TokenStream> kTypes = primitive_idents("");
+  return kImpl({{"path", path}, {"name", name}, {"inner", inner}, {"method", kMethods}, {"ty", kTypes}});
+}
+
+TokenStream enum_impl(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+  static const Quote kImpl(R"(
+    impl #path::ToPrimitive for #name {
+      #[inline]
+      #[allow(trivial_numeric_casts)]
+      fn to_i64(&self) -> ::core::option::Option<i64> {
+        ::core::option::Option::Some(match *self {
+          #( #name::#variant => #name::#variant as i64, )*
+        })
+      }
+      #[inline]
+      fn to_u64(&self) -> ::core::option::Option<u64> {
+        self.to_i64().map(|x| x as u64)
+      }
+    }
+  )");
+  // An empty enumeration has no value to wrap in `Some`.
+  static const Quote kEmpty(R"(
+    impl #path::ToPrimitive for #name {
+      #[inline]
+      #[allow(trivial_numeric_casts)]
+      fn to_i64(&self) -> ::core::option::Option<i64> {
+        match *self {}
+      }
+      #[inline]
+      fn to_u64(&self) -> ::core::option::Option<u64> {
+        self.to_i64().map(|x| x as u64)
+      }
+    }
+  )");
+  // The tokens one arm takes, so the output is allocated once.
+  constexpr size_t kTokensPerVariant = 13;
+
+  if (def.variants.empty()) return kEmpty({{"path", path}, {"name", name}});
+  const std::vector<TokenStream> variants = variant_names(def);
+  TokenStream out;
+  out.reserve(variants.size() * kTokensPerVariant + 128);
+  kImpl.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}});
+  return out;
+}
+
+}  // namespace
+
+TokenStream to_primitive_impl(const Buffer& input, const TypeDefinition& def,
+                              const std::optional<TokenStream>& inner, const TokenStream& path) {
+  const TokenStream name = input_stream(def.name);
+  if (inner) return newtype_impl(name, *inner, path);
+  if (def.kind != TypeDefinition::Kind::Enum) reject_neither(input, def, "ToPrimitive");
+  require_unit_variants(input, def, "ToPrimitive");
+  return enum_impl(def, name, path);
+}
+
+}  // namespace zel

@@ -1,0 +1,282 @@
+// FromPrimitive, ToPrimitive and ZelCast: exact output, messages, step
+// order, spans and cost on long enumerations.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace zel::test {
+namespace {
+
+// Restated here rather than taken from the generators, so an order slip shows.
+const char* const kTypes[] = {"i64", "u64",   "isize", "i8",  "i16", "i32", "i128",
+                              "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
+
+std::string newtype_from(const std::string& path, const std::string& name, const std::string& inner) {
+  std::string s = "impl " + path + "::FromPrimitive for " + name + " {";
+  for (const char* t : kTypes) {
+    s += std::string(" #[inline] fn from_") + t + "(n: " + t + ") -> ::core::option::Option<Self> { <" +
+         inner + " as " + path + "::FromPrimitive>::from_" + t + "(n).map(" + name + ") }";
+  }
+  return s + " }";
+}
+
+std::string newtype_to(const std::string& path, const std::string& name, const std::string& inner) {
+  std::string s = "impl " + path + "::ToPrimitive for " + name + " {";
+  for (const char* t : kTypes) {
+    s += std::string(" #[inline] fn to_") + t + "(&self) -> ::core::option::Option<" + t + "> { <" +
+         inner + " as " + path + "::ToPrimitive>::to_" + t + "(&self.0) }";
+  }
+  return s + " }";
+}
+
+std::string wrapped(const std::string& impls) {
+  return "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
+         "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
+         "extern crate zel_traits as _zel_traits; " +
+         impls + " };";
+}
+
+std::string enum_source(size_t variants) {
+  std::string s = "#[zel_traits = \"zt\"] enum E {";
+  for (size_t i = 0; i < variants; ++i) s += " V" + std::to_string(i) + ",";
+  return s + " }";
+}
+
+size_t count_idents(const TokenStream& ts, std::string_view text) {
+  size_t n = 0;
+  for (const Token& t : ts.tokens()) n += t.is_ident(text) ? 1 : 0;
+  return n;
+}
+
+TEST(ConvertNewtype, ForwardsEveryPrimitiveToTheInnerType) {
+  struct Case {
+    const char* source;
+    const char* name;
+    const char* inner;
+  } cases[] = {
+      {"#[zel_traits = \"zt\"] struct W(u8);", "W", "u8"},
+      {"#[zel_traits = \"zt\"] struct W(::core::option::Option<u8>);", "W",
+       "::core::option::Option<u8>"},
+      {"#[zel_traits = \"zt\"] struct r#W(u8);", "r#W", "u8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(expanded(Derive::FromPrimitive, c.source), canonical(newtype_from("zt", c.name, c.inner)));
+    EXPECT_EQ(expanded(Derive::ToPrimitive, c.source), canonical(newtype_to("zt", c.name, c.inner)));
+    EXPECT_EQ(expanded(Derive::ZelCast, c.source),
+              canonical("impl zt::ZelCast for " + std::string(c.name) +
+                        " { #[inline] fn from<T: zt::ToPrimitive>(n: T) -> ::core::option::Option<Self> { <" +
+                        c.inner + " as zt::ZelCast>::from(n).map(" + c.name + ") } }"));
+  }
+}
+
+TEST(ConvertNewtype, WrappedWithoutAnExplicitPath) {
+  const char* source = "struct W(u8);";
+  EXPECT_EQ(expanded(Derive::FromPrimitive, source), canonical(wrapped(newtype_from("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::ToPrimitive, source), canonical(wrapped(newtype_to("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::ZelCast, source),
+            canonical(wrapped("impl _zel_traits::ZelCast for W { #[inline] fn from<T: _zel_traits::ToPrimitive>(n: T)"
+                              " -> ::core::option::Option<Self> { <u8 as _zel_traits::ZelCast>::from(n).map(W) } }")));
+}
+
+TEST(ConvertEnum, ExactOutput) {
+  const std::string from_u64 =
+      " #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+  const std::string from_head =
+      "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
+      " -> ::core::option::Option<Self> { ";
+  const std::string to_head =
+      "impl zt::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self)"
+      " -> ::core::option::Option<i64> { ";
+  const std::string to_u64 =
+      " } #[inline] fn to_u64(&self) -> ::core::option::Option<u64> { self.to_i64().map(|x| x as u64) } }";
+  const std::string none = "{ ::core::option::Option::None }";
+  const std::string ab_chain =
+      "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else "
+      "if n == E::B as i64 { ::core::option::Option::Some(E::B) } else " + none + " }";
+  const std::string ab_match = "::core::option::Option::Some(match *self { E::A => E::A as i64, E::B => E::B as i64, })";
+
+  struct Case {
+    const char* source;
+    std::string from;
+    std::string to;
+  } cases[] = {
+      {"#[zel_traits = \"zt\"] enum E {}",
+       "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(_: i64)"
+       " -> ::core::option::Option<Self> { " + none + " }" + from_u64,
+       to_head + "match *self {}" + to_u64},
+      {"#[zel_traits = \"zt\"] enum E { A }",
+       from_head + "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else " + none + " }" + from_u64,
+       to_head + "::core::option::Option::Some(match *self { E::A => E::A as i64, })" + to_u64},
+      {"#[zel_traits = \"zt\"] enum E { A, B }", from_head + ab_chain + from_u64, to_head + ab_match + to_u64},
+      // Discriminants are read by the compiler through the casts, never copied.
+      {"#[zel_traits = \"zt\"] enum E { A = 42, B = -1 }", from_head + ab_chain + from_u64,
+       to_head + ab_match + to_u64},
+      {"#[zel_traits = \"zt\"] #[repr(u8)] pub enum E { #[doc = \"a\"] A, B, }", from_head + ab_chain + from_u64,
+       to_head + ab_match + to_u64},
+      {"#[zel_traits = \"zt\"] enum r#E { r#A, B }",
+       "impl zt::FromPrimitive for r#E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
+       " -> ::core::option::Option<Self> { if n == r#E::r#A as i64 { ::core::option::Option::Some(r#E::r#A) } else "
+       "if n == r#E::B as i64 { ::core::option::Option::Some(r#E::B) } else " + none + " }" + from_u64,
+       "impl zt::ToPrimitive for r#E { #[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self)"
+       " -> ::core::option::Option<i64> { ::core::option::Option::Some(match *self { r#E::r#A => r#E::r#A as i64,"
+       " r#E::B => r#E::B as i64, })" + to_u64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(expanded(Derive::FromPrimitive, c.source), canonical(c.from));
+    EXPECT_EQ(expanded(Derive::ToPrimitive, c.source), canonical(c.to));
+  }
+}
+
+TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
+  EXPECT_EQ(expanded(Derive::ToPrimitive, "enum E { A }"),
+            canonical(wrapped("impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
+                              " fn to_i64(&self) -> ::core::option::Option<i64> {"
+                              " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
+                              " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
+                              " self.to_i64().map(|x| x as u64) } }")));
+}
+
+// Up to the limit the tests form one `else` chain; beyond it they are flat
+// early returns in declaration order, ending in a bare `None`.
+TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
+  struct Case {
+    size_t variants;
+    bool chained;
+  } cases[] = {{4096, true}, {4097, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variants);
+    std::string expected =
+        "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
+        " -> ::core::option::Option<Self> {";
+    for (size_t i = 0; i < c.variants; ++i) {
+      const std::string v = "E::V" + std::to_string(i);
+      expected += c.chained ? " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else"
+                            : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
+    }
+    expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
+    expected += " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+
+    Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
+    EXPECT_EQ(count_idents(e.tokens, "else"), c.chained ? c.variants : 0u);
+    EXPECT_EQ(count_idents(e.tokens, "return"), c.chained ? 0u : c.variants);
+    EXPECT_TRUE(e.text == canonical(expected)) << e.text.substr(0, 400);
+  }
+}
+
+TEST(ConvertMessages, ShapesThatCannotDerive) {
+  const std::string unitary = "can be applied only to unitary enums and newtypes, ";
+  const std::string neither = "can be applied only to enums and newtypes, ";
+  const std::string named =
+      "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, "
+      "or submit a PR!";
+  struct Case {
+    const char* source;
+    std::string message;  // after "`Trait` " for the two enumeration derives
+  } cases[] = {
+      {"enum E { A, V() }", unitary + "E::V is either struct or tuple"},
+      {"enum E { A, V {} }", unitary + "E::V is either struct or tuple"},
+      {"enum E { A, B(u8), C { x: u8 } }", unitary + "E::B is either struct or tuple"},
+      {"enum E { C { x: u8 }, B(u8) }", unitary + "E::C is either struct or tuple"},
+      {"enum r#E { r#V(u8) }", unitary + "r#E::r#V is either struct or tuple"},
+      {"struct S;", neither + "S is neither"},
+      {"struct S();", neither + "S is neither"},
+      {"struct S {}", neither + "S is neither"},
+      {"struct S(u8, u8);", neither + "S is neither"},
+      {"struct S { a: u8, b: u8 }", neither + "S is neither"},
+      {"union U { a: u8 }", neither + "U is neither"},
+      {"union U { a: u8, b: u16 }", neither + "U is neither"},
+      {"struct r#S;", neither + "r#S is neither"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(expanded(Derive::FromPrimitive, c.source), "abort: `FromPrimitive` " + c.message);
+    EXPECT_EQ(expanded(Derive::ToPrimitive, c.source), "abort: `ToPrimitive` " + c.message);
+  }
+  for (Derive d : {Derive::FromPrimitive, Derive::ToPrimitive, Derive::ZelCast}) {
+    EXPECT_EQ(expanded(d, "struct S { a: u8 }"), "abort: " + named);
+  }
+}
+
+TEST(ConvertMessages, StepOrder) {
+  const std::string not_a_str = "abort: #[zel_traits] attribute value must be a str";
+  struct Case {
+    Derive derive;
+    const char* source;
+    std::string expected;
+  } cases[] = {
+      // The path is resolved before the shape is looked at ...
+      {Derive::FromPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
+      {Derive::ToPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
+      {Derive::FromPrimitive, "#[zel_traits] struct S;", not_a_str},
+      {Derive::ToPrimitive, "#[zel_traits] struct S;", not_a_str},
+      // ... except for ZelCast, which checks the shape first.
+      {Derive::ZelCast, "#[zel_traits] struct S(u8, u8);", "abort: This trait can only be derived for newtypes"},
+      {Derive::ZelCast, "enum E { A }", "abort: This trait can only be derived for newtypes"},
+      {Derive::ZelCast, "#[zel_traits] struct S(u8);", not_a_str},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(expanded(c.derive, c.source), c.expected);
+  }
+}
+
+// Re-emitted names keep the input's spans; everything else is created at the
+// call site (the path token carries its literal's span, which is the frame's).
+TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
+  struct Case {
+    Derive derive;
+    const char* source;
+  } cases[] = {
+      {Derive::FromPrimitive, "#[zel_traits = \"zt\"] enum E { A, B }"},
+      {Derive::ToPrimitive, "#[zel_traits = \"zt\"] enum E { A, B }"},
+      {Derive::FromPrimitive, "#[zel_traits = \"zt\"] struct E(A);"},
+      {Derive::ToPrimitive, "#[zel_traits = \"zt\"] struct E(A);"},
+      {Derive::ZelCast, "#[zel_traits = \"zt\"] struct E(A);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    Expansion e = expand_source(c.derive, c.source);
+    ASSERT_EQ(e.text.rfind("abort", 0), std::string::npos) << e.text;
+    size_t inputs = 0;
+    for (const Token& t : e.tokens.tokens()) {
+      if (t.kind == Token::Kind::Input) {
+        ++inputs;
+        ASSERT_LT(t.input, e.input.size());
+        const Entry& entry = e.input.at(t.input);
+        EXPECT_EQ(entry.kind, Entry::Kind::Ident);
+        const std::string_view text = e.input.text(t.input);
+        EXPECT_TRUE(text == "E" || text == "A" || text == "B") << text;
+      } else if (!t.is_ident("zt")) {
+        EXPECT_EQ(t.span, kCallSite) << t.text;
+        // A name the input holds is never recreated at the call site.
+        EXPECT_FALSE(t.is_ident("E") || t.is_ident("A") || t.is_ident("B"));
+      }
+    }
+    EXPECT_GT(inputs, 0u);
+  }
+}
+
+TEST(ConvertLarge, HundredThousandVariantsExpandInLinearTime) {
+  const size_t n = 100000;
+  const Buffer input = lex_ok(enum_source(n));
+  const auto start = std::chrono::steady_clock::now();
+  const TokenStream from = expand(Derive::FromPrimitive, input);
+  const TokenStream to = expand(Derive::ToPrimitive, input);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(count_idents(from, "return"), n);
+  EXPECT_EQ(count_idents(from, "else"), 0u);
+  // One `as` per arm, one in `to_u64`.
+  EXPECT_EQ(count_idents(to, "as"), n + 1);
+  // Linear work takes a second or two even under sanitizers; quadratic
+  // work on this input would take hours.
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 10);
+}
+
+}  // namespace
+}  // namespace zel::test
