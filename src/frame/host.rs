@@ -102,11 +102,12 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     if returned != reply.status {
         malformed("the status returned differs from the one delivered");
     }
-    let message = || str::from_utf8(&reply.text).unwrap_or_else(|_| malformed("the message is not UTF-8"));
+    let message =
+        || str::from_utf8(&reply.text).unwrap_or_else(|_| malformed("the message is not UTF-8"));
     match reply.status {
         ZEL_OK => {}
         ZEL_ABORT => panic!("{}", message()),
-        // A payload without text: the compiler then adds no message of its own.
+        // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
         ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
         other => malformed(&format!("unknown status {}", other)),
@@ -132,7 +133,9 @@ struct Flat {
 impl Flat {
     fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree) {
         // Entry indices travel as i32 spans, text offsets as u32.
-        if self.entries.len() >= i32::MAX as usize || self.text.len() + text.len() > u32::MAX as usize {
+        if self.entries.len() >= i32::MAX as usize
+            || self.text.len() + text.len() > u32::MAX as usize
+        {
             panic!("zel_derive: the definition is too large for the core to take");
         }
         self.entries.push(InEntry {
@@ -155,7 +158,12 @@ fn flatten(input: TokenStream) -> Flat {
         match level.next() {
             Some(TokenTree::Group(group)) => {
                 let inner = group.stream().into_iter();
-                flat.push(IN_OPEN, delimiter_code(group.delimiter()), "", TokenTree::Group(group.clone()));
+                flat.push(
+                    IN_OPEN,
+                    delimiter_code(group.delimiter()),
+                    "",
+                    TokenTree::Group(group.clone()),
+                );
                 stack.push((inner, Some(group)));
             }
             Some(TokenTree::Ident(ident)) => {
@@ -181,7 +189,12 @@ fn flatten(input: TokenStream) -> Flat {
             }
             None => {
                 if let Some((_, Some(group))) = stack.pop() {
-                    flat.push(IN_CLOSE, delimiter_code(group.delimiter()), "", TokenTree::Group(group));
+                    flat.push(
+                        IN_CLOSE,
+                        delimiter_code(group.delimiter()),
+                        "",
+                        TokenTree::Group(group),
+                    );
                 }
             }
         }
@@ -246,7 +259,10 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
         return Some(Vec::new());
     }
     let size = std::mem::size_of::<T>();
-    if ptr.is_null() || ptr as usize % std::mem::align_of::<T>() != 0 || len > isize::MAX as usize / size {
+    if ptr.is_null()
+        || ptr as usize % std::mem::align_of::<T>() != 0
+        || len > isize::MAX as usize / size
+    {
         return None;
     }
     // SAFETY: the core guarantees `len` initialised elements at `ptr` while
@@ -279,12 +295,14 @@ fn check(reply: &Reply, entries: &[InEntry]) -> Result<(), String> {
                     return fail(format!("flag {} is out of range", t.flag));
                 }
                 if t.kind == OUT_PUNCT && (text.len() != 1 || !PUNCT_CHARS.contains(text)) {
-                    return fail(format!("`{}` is no punctuation character", text));
+                    return fail(format!("{:?} is not a punctuation character", text));
                 }
             }
             OUT_OPEN if t.flag > 3 => return fail(format!("delimiter {} is out of range", t.flag)),
             OUT_OPEN => depth += 1,
-            OUT_CLOSE if depth == 0 => return fail("a group is closed that was not opened".to_string()),
+            OUT_CLOSE if depth == 0 => {
+                return fail("a group is closed that was not opened".to_string())
+            }
             OUT_CLOSE => depth -= 1,
             OUT_INPUT => match entries.get(t.input as usize) {
                 None => return fail(format!("input entry {} does not exist", t.input)),
@@ -297,7 +315,7 @@ fn check(reply: &Reply, entries: &[InEntry]) -> Result<(), String> {
         }
     }
     if depth != 0 {
-        return Err(format!("{} groups are left open", depth));
+        return Err(format!("groups left open at the end: {}", depth));
     }
     Ok(())
 }
@@ -312,7 +330,8 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
         },
     };
     // The outermost level is the bottom entry; its delimiter and span are unused.
-    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> = vec![(Delimiter::None, Span::call_site(), Vec::new())];
+    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> =
+        vec![(Delimiter::None, Span::call_site(), Vec::new())];
     for t in &reply.tokens {
         let span = span_of(t.span);
         let text = text_of(&reply.text, t).unwrap_or_default();
@@ -320,7 +339,11 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
             OUT_IDENT if t.flag == 1 => TokenTree::Ident(Ident::new_raw(text, span)),
             OUT_IDENT => TokenTree::Ident(Ident::new(text, span)),
             OUT_PUNCT => {
-                let spacing = if t.flag == 1 { Spacing::Joint } else { Spacing::Alone };
+                let spacing = if t.flag == 1 {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
                 let mut punct = Punct::new(text.chars().next().unwrap_or('?'), spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
@@ -328,7 +351,7 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
             OUT_LITERAL => {
                 let mut literal = match text.parse::<Literal>() {
                     Ok(literal) => literal,
-                    Err(_) => malformed(&format!("`{}` is not one literal", text)),
+                    Err(_) => malformed(&format!("{:?} is not one literal", text)),
                 };
                 literal.set_span(span);
                 TokenTree::Literal(literal)

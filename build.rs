@@ -1,0 +1,302 @@
+//! Compiles the C++ core (every `src/**/*.cpp`) into a static library and
+//! links it, with the C++ standard library, into the plug-in.
+//!
+//! Deliberately free of dependencies: it only needs a C++17 compiler and an
+//! archiver. What it builds for comes from cargo's variables, never from
+//! `cfg!`, which would describe the machine running this script.
+
+use std::env;
+use std::ffi::OsString;
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread;
+
+fn main() {
+    println!("cargo:rerun-if-changed=build.rs");
+    let manifest = PathBuf::from(var("CARGO_MANIFEST_DIR"));
+    let out = PathBuf::from(var("OUT_DIR"));
+    let target = var("TARGET");
+    let host = var("HOST");
+    let vars = Vars {
+        target: &target,
+        kind: if target == host { "HOST" } else { "TARGET" },
+    };
+    let target_env = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default();
+    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let target_vendor = env::var("CARGO_CFG_TARGET_VENDOR").unwrap_or_default();
+
+    let src = manifest.join("src");
+    let mut sources = Vec::new();
+    walk(&src, &mut sources);
+    sources.sort();
+    for file in &sources {
+        println!("cargo:rerun-if-changed={}", file.display());
+    }
+    sources.retain(|f| f.extension().map_or(false, |e| e == "cpp"));
+
+    let msvc_target = target.contains("msvc");
+    let (compiler, leading) = find_compiler(&vars, msvc_target);
+    let name = Path::new(&compiler)
+        .file_stem()
+        .map(|s| s.to_string_lossy().to_lowercase())
+        .unwrap_or_default();
+    let msvc = msvc_target || name == "cl" || name == "clang-cl";
+
+    let mut flags: Vec<OsString> = leading;
+    if msvc {
+        let runtime = if env::var("CARGO_CFG_TARGET_FEATURE")
+            .unwrap_or_default()
+            .split(',')
+            .any(|f| f == "crt-static")
+        {
+            "/MT"
+        } else {
+            "/MD"
+        };
+        for f in ["/std:c++17", "/EHsc", "/O2", "/nologo", runtime, "/c"] {
+            flags.push(f.into());
+        }
+        flags.push(prefixed("/I", &src));
+    } else {
+        for f in ["-std=c++17", "-fvisibility=hidden", "-O2"] {
+            flags.push(f.into());
+        }
+        if target_os != "windows" {
+            flags.push("-fPIC".into());
+        }
+        flags.push("-I".into());
+        flags.push(src.clone().into());
+    }
+    if let Some(extra) = vars.get("CXXFLAGS") {
+        flags.extend(extra.split_whitespace().map(OsString::from));
+    }
+
+    let obj_dir = out.join("obj");
+    let objects: Vec<PathBuf> = sources
+        .iter()
+        .map(|s| {
+            let rel = s.strip_prefix(&src).unwrap_or(s);
+            obj_dir
+                .join(rel)
+                .with_extension(if msvc { "obj" } else { "o" })
+        })
+        .collect();
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .max(1);
+    compile_all(&compiler, &flags, &sources, &objects, msvc, jobs);
+
+    let lib = out.join(if msvc {
+        "zel_core.lib"
+    } else {
+        "libzel_core.a"
+    });
+    let _ = fs::remove_file(&lib);
+    archive(&vars, msvc, &lib, &objects);
+
+    println!("cargo:rustc-link-search=native={}", out.display());
+    println!("cargo:rustc-link-lib=static=zel_core");
+    let stdlib = match vars.get("CXXSTDLIB") {
+        Some(name) => name,
+        None if target_env == "msvc" => String::new(),
+        None if target_vendor == "apple" || target_os == "freebsd" || target_os == "openbsd" => {
+            "c++".into()
+        }
+        None => "stdc++".into(),
+    };
+    if !stdlib.is_empty() {
+        println!("cargo:rustc-link-lib={}", stdlib);
+    }
+}
+
+fn var(name: &str) -> String {
+    env::var(name).unwrap_or_else(|_| fail(&format!("cargo did not set {}", name)))
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: {}", message);
+    process::exit(1);
+}
+
+/// Tool settings looked up the way the ecosystem does: `NAME_<target>`,
+/// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
+struct Vars<'a> {
+    target: &'a str,
+    kind: &'a str,
+}
+
+impl Vars<'_> {
+    fn get(&self, name: &str) -> Option<String> {
+        let names = [
+            format!("{}_{}", name, self.target),
+            format!("{}_{}", name, self.target.replace('-', "_")),
+            format!("{}_{}", self.kind, name),
+            name.to_string(),
+        ];
+        for n in &names {
+            println!("cargo:rerun-if-env-changed={}", n);
+        }
+        names.iter().find_map(|n| env::var(n).ok())
+    }
+}
+
+fn walk(dir: &Path, files: &mut Vec<PathBuf>) {
+    let mut dirs = vec![dir.to_path_buf()];
+    while let Some(dir) = dirs.pop() {
+        let entries = fs::read_dir(&dir)
+            .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                dirs.push(path);
+            } else if path
+                .extension()
+                .map_or(false, |e| e == "cpp" || e == "h" || e == "inc")
+            {
+                files.push(path);
+            }
+        }
+    }
+}
+
+/// The compiler and any arguments that came with it (as in `CXX="ccache g++"`).
+fn find_compiler(vars: &Vars, msvc_target: bool) -> (OsString, Vec<OsString>) {
+    let given = vars.get("CXX").filter(|cxx| !cxx.trim().is_empty());
+    let candidates: Vec<String> = match given {
+        Some(cxx) => vec![cxx],
+        None if msvc_target => vec!["cl".into(), "clang-cl".into()],
+        None => vec!["c++".into(), "g++".into(), "clang++".into()],
+    };
+    for candidate in &candidates {
+        let mut words = candidate.split_whitespace().map(OsString::from);
+        let program = words.next().unwrap_or_default();
+        let leading: Vec<OsString> = words.collect();
+        // `cl` knows no --version and fails without input: that it starts is enough.
+        let probe = Command::new(&program)
+            .args(&leading)
+            .arg(if msvc_target { "/?" } else { "--version" })
+            .output();
+        if probe.is_ok() {
+            return (program, leading);
+        }
+    }
+    fail(&format!(
+        "zel_derive needs a C++17 compiler: none was found (tried {}). Install g++ or clang++, or set CXX.",
+        candidates.join(", ")
+    ))
+}
+
+fn prefixed(prefix: &str, path: &Path) -> OsString {
+    let mut s = OsString::from(prefix);
+    s.push(path);
+    s
+}
+
+fn compile_all(
+    compiler: &OsString,
+    flags: &[OsString],
+    sources: &[PathBuf],
+    objects: &[PathBuf],
+    msvc: bool,
+    jobs: usize,
+) {
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::new());
+    thread::scope(|scope| {
+        for _ in 0..jobs.min(sources.len()) {
+            scope.spawn(|| loop {
+                let i = next.fetch_add(1, Ordering::Relaxed);
+                if i >= sources.len() {
+                    break;
+                }
+                if let Err(report) = compile(compiler, flags, &sources[i], &objects[i], msvc) {
+                    failures
+                        .lock()
+                        .unwrap_or_else(|e| e.into_inner())
+                        .push(report);
+                }
+            });
+        }
+    });
+    let failures = failures.into_inner().unwrap_or_else(|e| e.into_inner());
+    if !failures.is_empty() {
+        fail(&format!(
+            "compiling the C++ core failed:\n\n{}",
+            failures.join("\n")
+        ));
+    }
+}
+
+fn compile(
+    compiler: &OsString,
+    flags: &[OsString],
+    source: &Path,
+    object: &Path,
+    msvc: bool,
+) -> Result<(), String> {
+    if let Some(dir) = object.parent() {
+        fs::create_dir_all(dir).map_err(|e| format!("cannot create {}: {}", dir.display(), e))?;
+    }
+    let mut cmd = Command::new(compiler);
+    cmd.args(flags);
+    if msvc {
+        cmd.arg(prefixed("/Fo", object)).arg(source);
+    } else {
+        cmd.arg("-c").arg(source).arg("-o").arg(object);
+    }
+    let output = match cmd.output() {
+        Ok(output) => output,
+        Err(e) => return Err(format!("cannot run {:?}: {}", cmd, e)),
+    };
+    if output.status.success() {
+        return Ok(());
+    }
+    // MSVC reports errors on stdout.
+    Err(format!(
+        "{:?} exited with {}\n{}{}",
+        cmd,
+        output.status,
+        String::from_utf8_lossy(&output.stdout),
+        String::from_utf8_lossy(&output.stderr)
+    ))
+}
+
+fn archive(vars: &Vars, msvc: bool, lib: &Path, objects: &[PathBuf]) {
+    let (candidates, leading): (Vec<String>, Vec<OsString>) = if msvc {
+        (
+            vec!["lib.exe".into(), "llvm-lib".into()],
+            vec!["/NOLOGO".into(), prefixed("/OUT:", lib)],
+        )
+    } else {
+        let ar = vars
+            .get("AR")
+            .map_or_else(|| vec!["ar".into(), "llvm-ar".into()], |ar| vec![ar]);
+        (ar, vec!["crs".into(), lib.into()])
+    };
+    for program in &candidates {
+        let mut cmd = Command::new(program);
+        cmd.args(&leading).args(objects);
+        match cmd.output() {
+            Ok(output) if output.status.success() => return,
+            Ok(output) => fail(&format!(
+                "{:?} exited with {}\n{}{}",
+                cmd,
+                output.status,
+                String::from_utf8_lossy(&output.stdout),
+                String::from_utf8_lossy(&output.stderr)
+            )),
+            Err(e) if e.kind() == std::io::ErrorKind::NotFound => continue,
+            Err(e) => fail(&format!("cannot run {:?}: {}", cmd, e)),
+        }
+    }
+    fail(&format!(
+        "no archiver was found (tried {}); install binutils or set AR",
+        candidates.join(", ")
+    ))
+}
