@@ -23,7 +23,7 @@ struct Attribute {
 
 struct Field {
   std::vector<Attribute> attrs;
-  Range vis;                          // empty when inherited
+  Range vis;                          // empty when inherited (an empty invisible group is too)
   std::optional<uint32_t> name;       // named fields only
   Range type;                         // the field's type, as written
 };
@@ -36,6 +36,7 @@ struct Fields {
 
 struct Variant {
   std::vector<Attribute> attrs;
+  Range vis;                          // accepted here; the compiler rejects it later
   uint32_t name = 0;
   Fields fields;
   Range discriminant;                 // the expression after `=`, if any
@@ -49,7 +50,7 @@ struct TypeDefinition {
   uint32_t keyword = 0;               // `struct`, `enum` or `union`
   uint32_t name = 0;
   Range generics;                     // `<...>`, empty when absent
-  Range where_clause;                 // `where ...`, empty when absent
+  Range where_clause;                 // `where` to the last predicate (and its comma); empty when absent
   Fields fields;                      // Struct and Union (Named)
   std::vector<Variant> variants;      // Enum
 };
