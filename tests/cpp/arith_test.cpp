@@ -13,19 +13,10 @@ namespace {
 using test::canonical;
 using test::expand_source;
 using test::expanded;
+using test::kOnlyNewtypes;
+using test::kNamedField;
+using test::wrapped;
 
-constexpr const char* kOnlyNewtypes = "abort: This trait can only be derived for newtypes";
-constexpr const char* kNamedField =
-    "abort: zel-derive doesn't know how to handle newtypes with named fields yet. Please use a "
-    "tuple-style newtype, or submit a PR!";
-
-std::string wrapped(const std::string& impls) {
-  return canonical(
-      "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-      "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-      "extern crate zel_traits as _zel_traits; " +
-      impls + " };");
-}
 
 /// The five operator impls for `name` over `inner`, written out per operator.
 std::string zel_ops_text(const std::string& name, const std::string& inner) {

@@ -33,13 +33,6 @@ std::string newtype_to(const std::string& path, const std::string& name, const s
   return s + " }";
 }
 
-std::string wrapped(const std::string& impls) {
-  return "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-         "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-         "extern crate zel_traits as _zel_traits; " +
-         impls + " };";
-}
-
 std::string enum_source(size_t variants) {
   std::string s = "#[zel_traits = \"zt\"] enum E {";
   for (size_t i = 0; i < variants; ++i) s += " V" + std::to_string(i) + ",";
@@ -76,10 +69,10 @@ TEST(ConvertNewtype, ForwardsEveryPrimitiveToTheInnerType) {
 
 TEST(ConvertNewtype, WrappedWithoutAnExplicitPath) {
   const char* source = "struct W(u8);";
-  EXPECT_EQ(expanded(Derive::FromPrimitive, source), canonical(wrapped(newtype_from("_zel_traits", "W", "u8"))));
-  EXPECT_EQ(expanded(Derive::ToPrimitive, source), canonical(wrapped(newtype_to("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::FromPrimitive, source), canonical(test::wrapped_source(newtype_from("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::ToPrimitive, source), canonical(test::wrapped_source(newtype_to("_zel_traits", "W", "u8"))));
   EXPECT_EQ(expanded(Derive::ZelCast, source),
-            canonical(wrapped("impl _zel_traits::ZelCast for W { #[inline] fn from<T: _zel_traits::ToPrimitive>(n: T)"
+            canonical(test::wrapped_source("impl _zel_traits::ZelCast for W { #[inline] fn from<T: _zel_traits::ToPrimitive>(n: T)"
                               " -> ::core::option::Option<Self> { <u8 as _zel_traits::ZelCast>::from(n).map(W) } }")));
 }
 
@@ -135,7 +128,7 @@ TEST(ConvertEnum, ExactOutput) {
 
 TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
   EXPECT_EQ(expanded(Derive::ToPrimitive, "enum E { A }"),
-            canonical(wrapped("impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
+            canonical(test::wrapped_source("impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
                               " fn to_i64(&self) -> ::core::option::Option<i64> {"
                               " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
                               " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"

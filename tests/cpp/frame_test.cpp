@@ -13,20 +13,11 @@ namespace {
 using test::canonical;
 using test::expand_source;
 using test::expanded;
+using test::kNotAStr;
+using test::kOnlyNewtypes;
+using test::kNamedField;
+using test::wrapped;
 
-constexpr const char* kNotAStr = "abort: #[zel_traits] attribute value must be a str";
-constexpr const char* kOnlyNewtypes = "abort: This trait can only be derived for newtypes";
-constexpr const char* kNamedField =
-    "abort: zel-derive doesn't know how to handle newtypes with named fields yet. Please use a "
-    "tuple-style newtype, or submit a PR!";
-
-std::string wrapped(const std::string& impls) {
-  return canonical(
-      "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
-      "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
-      "extern crate zel_traits as _zel_traits; " +
-      impls + " };");
-}
 
 std::string path_of(std::string_view source) {
   Buffer b = test::lex_ok(source);

@@ -48,4 +48,22 @@ inline std::string expanded(Derive derive, std::string_view source) {
 /// spacing), so tests can state expectations as ordinary Rust.
 inline std::string canonical(std::string_view source) { return print(Quote(source)({})); }
 
+/// The failure messages the frame raises, as `expanded` reports them.
+inline constexpr const char* kNotAStr = "abort: #[zel_traits] attribute value must be a str";
+inline constexpr const char* kOnlyNewtypes = "abort: This trait can only be derived for newtypes";
+inline constexpr const char* kNamedField =
+    "abort: zel-derive doesn't know how to handle newtypes with named fields yet. Please use a "
+    "tuple-style newtype, or submit a PR!";
+
+/// Rust text of `impls` inside the block that imports the default alias.
+inline std::string wrapped_source(const std::string& impls) {
+  return "#[allow(non_upper_case_globals, unused_qualifications)] const _: () = { "
+         "#[allow(clippy::useless_attribute)] #[allow(rust_2018_idioms)] "
+         "extern crate zel_traits as _zel_traits; " +
+         impls + " };";
+}
+
+/// The printed form of `impls` wrapped in that block.
+inline std::string wrapped(const std::string& impls) { return canonical(wrapped_source(impls)); }
+
 }  // namespace zel::test
