@@ -62,7 +62,7 @@ TokenStream anon_const_trick(TokenStream impls) {
       #impls
     };
   )");
-  return kBlock({{"impls", impls}});
+  return kBlock({{"impls", std::move(impls)}});
 }
 
 }  // namespace zel

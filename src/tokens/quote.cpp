@@ -51,7 +51,11 @@ Quote::Quote(std::string_view source) {
         std::string name(buf.text(i + 1));
         uint32_t index = 0;
         while (index < names_.size() && names_[index] != name) ++index;
-        if (index == names_.size()) names_.push_back(name);
+        if (index == names_.size()) {
+          names_.push_back(name);
+          uses_.push_back(0);
+        }
+        ++uses_[index];
         Node var;
         var.kind = Node::Kind::Var;
         var.var = index;
@@ -123,7 +127,11 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
         if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
-        out.append(*a->one);
+        if (a->owned != nullptr && uses_[node.var] == 1) {
+          out.append(std::move(*a->owned));
+        } else {
+          out.append(*a->one);
+        }
         break;
       }
       case Node::Kind::Repeat: {

@@ -27,9 +27,13 @@ class Quote {
   struct Arg {
     Arg(std::string_view n, const TokenStream& s) : name(n), one(&s) {}
     Arg(std::string_view n, const std::vector<TokenStream>& l) : name(n), many(&l) {}
+    /// A stream the expansion may take over instead of copying, when the
+    /// template uses it once (wrapping a large impl then costs no copy).
+    Arg(std::string_view n, TokenStream&& s) : name(n), one(&s), owned(&s) {}
     std::string_view name;
     const TokenStream* one = nullptr;
     const std::vector<TokenStream>* many = nullptr;
+    TokenStream* owned = nullptr;
   };
 
   /// Lexes the template; a malformed template is an internal error.
@@ -54,6 +58,7 @@ class Quote {
   };
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
+  std::vector<uint32_t> uses_;  // occurrences of each placeholder
 };
 
 /// A one-token stream holding an identifier created with the call-site span.
