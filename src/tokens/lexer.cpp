@@ -275,7 +275,7 @@ class Lexer {
         push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const std::string quoted = quote_string(value);
+    const std::string quoted = quote_string(value, /*escape_single_quote=*/true);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
     const uint32_t close_index =
@@ -607,6 +607,16 @@ std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offs
     if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++column;
   }
   return {line, column};
+}
+
+std::string normalize_line_endings(std::string_view source) {
+  std::string out;
+  out.reserve(source.size());
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
+    out += source[i];
+  }
+  return out;
 }
 
 }  // namespace zel

@@ -28,6 +28,10 @@ struct LexResult {
 /// Lexes `source`; never throws, never recurses on nesting depth.
 LexResult lex(std::string_view source);
 
+/// `source` with every CR LF turned into LF, as the compiler reads a file
+/// before lexing it (so literals spanning lines hold LF only).
+std::string normalize_line_endings(std::string_view source);
+
 /// 1-based line and column (in characters) of a byte offset.
 std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset);
 

@@ -168,7 +168,7 @@ std::optional<std::string> string_literal_value(std::string_view text) {
   return std::nullopt;
 }
 
-std::string quote_string(std::string_view value) {
+std::string quote_string(std::string_view value, bool escape_single_quote) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(value.size() + 2);
@@ -183,6 +183,9 @@ std::string quote_string(std::string_view value) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
+      case '\'':
+        out += escape_single_quote ? "\\'" : "'";
+        break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;

@@ -13,7 +13,9 @@ namespace zel {
 /// nothing.
 std::optional<std::string> string_literal_value(std::string_view text);
 
-/// Writes `value` as the text of a plain string literal, escaping what needs it.
-std::string quote_string(std::string_view value);
+/// Writes `value` as the text of a plain string literal, escaping what needs
+/// it; `escape_single_quote` also writes `'` as `\'`, as the compiler does in
+/// the literals it makes of doc comments.
+std::string quote_string(std::string_view value, bool escape_single_quote = false);
 
 }  // namespace zel
