@@ -1,0 +1,215 @@
+//! The generated code must not trip a single lint in the user's crate.
+//!
+//! `tests/fixtures/lint_clean` derives every trait on newtypes over `f64`,
+//! `i64`, `u32` and others, and on several enumerations, under
+//! `#![deny(warnings)]` and a list of allow-by-default lints turned to errors.
+//! Each test copies it out of the source tree (so that its builds leave no
+//! lock file there), sets the edition and features of one variant, and
+//! builds it with the cargo running these tests: the build must succeed and
+//! print no warning at all.
+
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+/// One way of building the fixture.
+struct Variant {
+    edition: &'static str,
+    /// The fixture's own features: `float` derives `Float` (which needs the
+    /// trait library's `std`), `no_std` makes the crate `#![no_std]`.
+    features: &'static str,
+}
+
+impl Variant {
+    fn label(&self) -> String {
+        format!("edition {} [{}]", self.edition, self.features)
+    }
+
+    fn dir_name(&self) -> String {
+        format!("{}-{}", self.edition, self.features.replace(' ', "-"))
+    }
+}
+
+/// The first cargo release that knows each edition.
+fn edition_supported(edition: &str, cargo_minor: u32) -> bool {
+    let first = match edition {
+        "2018" => 31,
+        "2021" => 56,
+        "2024" => 85,
+        other => panic!("unknown edition {}", other),
+    };
+    cargo_minor >= first
+}
+
+fn cargo() -> Command {
+    let mut cmd = Command::new(env!("CARGO"));
+    // The fixture is built for its own sake: none of this crate's settings.
+    cmd.env_remove("CARGO_TARGET_DIR");
+    cmd
+}
+
+/// The minor version of the cargo running the tests (`cargo 1.65.0` -> 65).
+fn cargo_minor() -> u32 {
+    let out = cargo().arg("--version").output().expect("cargo runs");
+    let text = String::from_utf8_lossy(&out.stdout);
+    text.split_whitespace()
+        .nth(1)
+        .and_then(|v| v.split('.').nth(1))
+        .and_then(|m| m.parse().ok())
+        .unwrap_or_else(|| panic!("cannot read the version of cargo from {:?}", text))
+}
+
+/// The minor version in the second word of `program args` (`rustc 1.63.0`
+/// and `clippy 0.1.63` both give 63).
+fn minor_version(mut cmd: Command) -> Option<u32> {
+    let out = cmd.output().ok().filter(|o| o.status.success())?;
+    let text = String::from_utf8_lossy(&out.stdout).into_owned();
+    let version = text.split_whitespace().nth(1)?;
+    let mut parts = version.split('.');
+    let major: u32 = parts.next()?.parse().ok()?;
+    let minor: u32 = parts.next()?.parse().ok()?;
+    Some(if major == 0 {
+        parts.next()?.parse().ok()?
+    } else {
+        minor
+    })
+}
+
+/// Whether `cargo clippy` works with the compiler cargo builds with: cargo
+/// also finds a clippy of another toolchain (in `$CARGO_HOME/bin`), whose
+/// driver cannot read this compiler's libraries.
+fn clippy_available() -> bool {
+    let mut clippy = cargo();
+    clippy.args(["clippy", "--version"]);
+    let mut rustc = Command::new(std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
+    rustc.arg("--version");
+    match (minor_version(clippy), minor_version(rustc)) {
+        (Some(a), Some(b)) => a == b,
+        _ => false,
+    }
+}
+
+/// Writes the fixture for `variant` under the tests' scratch directory, with
+/// its edition set and its relative dependency paths made absolute.
+fn prepare(variant: &Variant, purpose: &str) -> PathBuf {
+    let root = PathBuf::from(env!("CARGO_MANIFEST_DIR"));
+    let from = root.join("tests/fixtures/lint_clean");
+    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"))
+        .join("lint_clean")
+        .join(format!("{}-{}", purpose, variant.dir_name()));
+    fs::create_dir_all(dir.join("src")).unwrap();
+
+    let manifest = fs::read_to_string(from.join("Cargo.toml")).unwrap();
+    let edition_line = "edition = \"2021\"";
+    assert!(
+        manifest.lines().any(|l| l == edition_line),
+        "the fixture's manifest has no `{}` line to replace",
+        edition_line
+    );
+    // A TOML basic string: backslashes (Windows paths) must be doubled.
+    let root_text = root.to_str().expect("a UTF-8 path").replace('\\', "\\\\");
+    let manifest = manifest
+        .replace(edition_line, &format!("edition = \"{}\"", variant.edition))
+        .replace("\"../../..", &format!("\"{}", root_text));
+    write_if_changed(&dir.join("Cargo.toml"), &manifest);
+    let source = fs::read_to_string(from.join("src/lib.rs")).unwrap();
+    write_if_changed(&dir.join("src/lib.rs"), &source);
+    dir
+}
+
+/// Leaves an unchanged file alone, so that a second run rebuilds nothing
+/// (a warning is denied, so no build with one is ever kept as done).
+fn write_if_changed(path: &Path, text: &str) {
+    if fs::read_to_string(path).ok().as_deref() != Some(text) {
+        fs::write(path, text).unwrap();
+    }
+}
+
+/// Runs `cargo <subcommand>` on the prepared fixture and fails on any error
+/// or warning, showing what cargo printed.
+fn assert_clean(variant: &Variant, subcommand: &[&str], after: &[&str]) {
+    // One copy per subcommand: the tests run in parallel.
+    let dir = prepare(variant, subcommand[0]);
+    let output = cargo()
+        .args(subcommand)
+        .arg("--offline")
+        .arg("--manifest-path")
+        .arg(dir.join("Cargo.toml"))
+        .arg("--target-dir")
+        .arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("lint_clean-target"))
+        .arg("--features")
+        .arg(variant.features)
+        .args(after)
+        .output()
+        .expect("cargo runs");
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    let warnings: Vec<&str> = stderr
+        .lines()
+        .filter(|l| l.starts_with("warning") || l.starts_with("error"))
+        .collect();
+    assert!(
+        output.status.success() && warnings.is_empty(),
+        "`cargo {}` of the fixture in {} was not clean:\n{}",
+        subcommand.join(" "),
+        variant.label(),
+        stderr
+    );
+}
+
+#[test]
+fn every_edition_builds_without_a_warning() {
+    let minor = cargo_minor();
+    for edition in ["2018", "2021", "2024"] {
+        let variant = Variant {
+            edition,
+            features: "float",
+        };
+        if !edition_supported(edition, minor) {
+            eprintln!("skipped {}: cargo 1.{} predates it", variant.label(), minor);
+            continue;
+        }
+        assert_clean(&variant, &["build"], &[]);
+    }
+}
+
+/// The generated code names only `core`, so it must build in a `no_std`
+/// crate; without the trait library's `std` there is no `Float` to derive.
+#[test]
+fn no_std_builds_without_a_warning() {
+    for features in ["no_std float", "no_std"] {
+        assert_clean(
+            &Variant {
+                edition: "2021",
+                features,
+            },
+            &["build"],
+            &[],
+        );
+    }
+}
+
+#[test]
+fn clippy_finds_nothing() {
+    if !clippy_available() {
+        eprintln!("skipped: this toolchain has no clippy of its own");
+        return;
+    }
+    let minor = cargo_minor();
+    for (edition, features) in [
+        ("2018", "float"),
+        ("2021", "float"),
+        ("2024", "float"),
+        ("2021", "no_std"),
+    ] {
+        let variant = Variant { edition, features };
+        if !edition_supported(edition, minor) {
+            eprintln!(
+                "skipped clippy in {}: cargo 1.{} predates it",
+                variant.label(),
+                minor
+            );
+            continue;
+        }
+        assert_clean(&variant, &["clippy"], &["--", "-D", "warnings"]);
+    }
+}
