@@ -141,6 +141,7 @@ mod any_shape {
             }
         };
         (@op $t:ty, $get:expr, $make:expr, $($tr:ident $m:ident $o:tt),*) => {$(
+            #[allow(clippy::suspicious_arithmetic_impl)]
             impl core::ops::$tr for $t {
                 type Output = $t;
                 fn $m(self, other: $t) -> $t {

@@ -92,7 +92,7 @@ fn every_refusal_gives_its_message_at_its_derive() {
     let mut missing = Vec::new();
     for e in &expected {
         let found = unmatched.iter_mut().find(|r| match r {
-            Some(r) => r.line == e.line && r.texts.iter().any(|t| *t == e.message),
+            Some(r) => r.line == e.line && r.texts.contains(&e.message),
             None => false,
         });
         match found {

@@ -7,6 +7,8 @@
 #ifndef ZEL_FRAME_BRIDGE_H
 #define ZEL_FRAME_BRIDGE_H
 
+// A C header, included from Rust's side of the world too: C forms on purpose.
+// NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using)
 #include <stddef.h>
 #include <stdint.h>
 
@@ -55,4 +57,5 @@ uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries, size_t co
 }
 #endif
 
+// NOLINTEND(modernize-deprecated-headers,modernize-use-using)
 #endif

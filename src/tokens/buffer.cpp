@@ -98,13 +98,11 @@ uint32_t Cursor::pos() const {
   uint32_t p = pos_;
   while (p < end_) {
     const Entry& e = buf_->at(p);
-    if (e.kind == Entry::Kind::Open && e.flag == static_cast<uint8_t>(Delimiter::None)) {
-      ++p;  // step into an invisible group
-    } else if (e.kind == Entry::Kind::Close) {
-      ++p;  // inside a scope, a Close before its end ends an invisible group
-    } else {
-      break;
-    }
+    // Step into an invisible group, or out of one: inside a scope, a Close
+    // before the scope's end can only end an invisible group.
+    bool invisible_open = e.kind == Entry::Kind::Open && e.flag == static_cast<uint8_t>(Delimiter::None);
+    if (!invisible_open && e.kind != Entry::Kind::Close) break;
+    ++p;
   }
   return p < end_ ? p : end_;
 }

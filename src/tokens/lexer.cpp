@@ -262,9 +262,9 @@ class Lexer {
     }
     std::string value;
     value.reserve(body.size());
-    for (size_t i = 0; i < body.size(); ++i) {
-      if (body[i] == '\r') continue;  // only CRLF remains; it reads as LF
-      value += body[i];
+    for (char c : body) {
+      if (c == '\r') continue;  // only CRLF remains; it reads as LF
+      value += c;
     }
     const Spacing alone = Spacing::Alone;
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_, 1, offset);
