@@ -43,7 +43,10 @@ fn main() {
         .file_stem()
         .map(|s| s.to_string_lossy().to_lowercase())
         .unwrap_or_default();
-    let msvc = msvc_target || name == "cl" || name == "clang-cl";
+    // The flag style follows the compiler's family, known by its name; only a
+    // compiler of unknown name takes the target's usual style.
+    let gnu_style = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
+    let msvc = name == "cl" || name == "clang-cl" || (msvc_target && !gnu_style);
 
     let mut flags: Vec<OsString> = leading;
     if msvc {
@@ -92,13 +95,14 @@ fn main() {
         .max(1);
     compile_all(&compiler, &flags, &sources, &objects, msvc, jobs);
 
-    let lib = out.join(if msvc {
+    // The MSVC linker looks for `NAME.lib`, whoever compiled the objects.
+    let lib = out.join(if msvc_target {
         "zel_core.lib"
     } else {
         "libzel_core.a"
     });
     let _ = fs::remove_file(&lib);
-    archive(&vars, msvc, &lib, &objects);
+    archive(&vars, msvc_target, &lib, &objects);
 
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static=zel_core");
