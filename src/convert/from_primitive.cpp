@@ -15,7 +15,7 @@ namespace {
 // become independent early returns, which it handles at any length.
 constexpr size_t kMaxElseChain = 4096;
 
-TokenStream newtype_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
   static const Quote kImpl(R"(
     impl #path::FromPrimitive for #name {
       #(
@@ -31,7 +31,7 @@ TokenStream newtype_impl(const TokenStream& name, const TokenStream& inner, cons
   return kImpl({{"path", path}, {"name", name}, {"inner", inner}, {"method", kMethods}, {"ty", kTypes}});
 }
 
-TokenStream enum_impl(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
   static const Quote kChain(R"(
     impl #path::FromPrimitive for #name {
       #[allow(trivial_numeric_casts)]
@@ -95,10 +95,10 @@ TokenStream enum_impl(const TypeDefinition& def, const TokenStream& name, const 
 TokenStream from_primitive_impl(const Buffer& input, const TypeDefinition& def,
                                 const std::optional<TokenStream>& inner, const TokenStream& path) {
   const TokenStream name = input_stream(def.name);
-  if (inner) return newtype_impl(name, *inner, path);
+  if (inner) return from_newtype(name, *inner, path);
   if (def.kind != TypeDefinition::Kind::Enum) reject_neither(input, def, "FromPrimitive");
   require_unit_variants(input, def, "FromPrimitive");
-  return enum_impl(def, name, path);
+  return from_enum(def, name, path);
 }
 
 }  // namespace zel

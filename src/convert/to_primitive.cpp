@@ -8,7 +8,7 @@ namespace zel {
 
 namespace {
 
-TokenStream newtype_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+TokenStream to_newtype(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
   static const Quote kImpl(R"(
     impl #path::ToPrimitive for #name {
       #(
@@ -24,7 +24,7 @@ TokenStream newtype_impl(const TokenStream& name, const TokenStream& inner, cons
   return kImpl({{"path", path}, {"name", name}, {"inner", inner}, {"method", kMethods}, {"ty", kTypes}});
 }
 
-TokenStream enum_impl(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
   static const Quote kImpl(R"(
     impl #path::ToPrimitive for #name {
       #[inline]
@@ -70,10 +70,10 @@ TokenStream enum_impl(const TypeDefinition& def, const TokenStream& name, const 
 TokenStream to_primitive_impl(const Buffer& input, const TypeDefinition& def,
                               const std::optional<TokenStream>& inner, const TokenStream& path) {
   const TokenStream name = input_stream(def.name);
-  if (inner) return newtype_impl(name, *inner, path);
+  if (inner) return to_newtype(name, *inner, path);
   if (def.kind != TypeDefinition::Kind::Enum) reject_neither(input, def, "ToPrimitive");
   require_unit_variants(input, def, "ToPrimitive");
-  return enum_impl(def, name, path);
+  return to_enum(def, name, path);
 }
 
 }  // namespace zel

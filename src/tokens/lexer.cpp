@@ -20,7 +20,6 @@ namespace {
 using Kind = Entry::Kind;
 
 constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?";
-constexpr size_t kMaxRawHashes = 255;
 
 bool is_punct_char(char c) { return kPunctChars.find(c) != std::string_view::npos; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }

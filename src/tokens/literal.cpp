@@ -6,7 +6,6 @@
 namespace zel {
 namespace {
 
-constexpr size_t kMaxRawHashes = 255;
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {

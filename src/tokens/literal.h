@@ -1,11 +1,15 @@
 // Decoding of literal source text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zel {
+
+/// The most `#`s a raw string may carry, as the compiler allows.
+inline constexpr size_t kMaxRawHashes = 255;
 
 /// The value of a string literal (`"..."`, `r"..."`, `r#"..."#`, ...), with
 /// escapes and line continuations resolved. Anything else, including byte,
