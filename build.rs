@@ -64,7 +64,8 @@ fn main() {
         }
         flags.push(prefixed("/I", &src));
     } else {
-        for f in ["-std=c++17", "-fvisibility=hidden", "-O2"] {
+        // -O1 expands as fast as -O2 (measured in bench/) and compiles faster.
+        for f in ["-std=c++17", "-fvisibility=hidden", "-O1"] {
             flags.push(f.into());
         }
         if target_os != "windows" {
@@ -77,23 +78,18 @@ fn main() {
         flags.extend(extra.split_whitespace().map(OsString::from));
     }
 
-    let obj_dir = out.join("obj");
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|s| {
-            let rel = s.strip_prefix(&src).unwrap_or(s);
-            obj_dir
-                .join(rel)
-                .with_extension(if msvc { "obj" } else { "o" })
-        })
-        .collect();
     let jobs = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse().ok())
         .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
         .unwrap_or(1)
         .max(1);
-    compile_all(&compiler, &flags, &sources, &objects, msvc, jobs);
+    let units = unity_files(&sources, &out.join("unity"), jobs.min(MAX_UNITS));
+    let objects: Vec<PathBuf> = units
+        .iter()
+        .map(|u| u.with_extension(if msvc { "obj" } else { "o" }))
+        .collect();
+    compile_all(&compiler, &flags, &units, &objects, msvc, jobs);
 
     // The MSVC linker looks for `NAME.lib`, whoever compiled the objects.
     let lib = out.join(if msvc_target {
@@ -148,6 +144,43 @@ impl Vars<'_> {
         }
         names.iter().find_map(|n| env::var(n).ok())
     }
+}
+
+/// Every source parses the same standard headers, which costs more than the
+/// code itself: the sources are compiled as a few unity files instead, as
+/// many as there are jobs up to this limit (bench/README.md has the figures).
+const MAX_UNITS: usize = 4;
+
+/// Writes `parts` files that include the sources between them, balanced by
+/// size, largest first; returns their paths.
+fn unity_files(sources: &[PathBuf], dir: &Path, parts: usize) -> Vec<PathBuf> {
+    let mut sized: Vec<(u64, &PathBuf)> = sources
+        .iter()
+        .map(|s| (fs::metadata(s).map_or(0, |m| m.len()), s))
+        .collect();
+    sized.sort_by(|a, b| b.0.cmp(&a.0).then_with(|| a.1.cmp(b.1)));
+    let parts = parts.clamp(1, sized.len().max(1));
+    let mut groups: Vec<(u64, String)> = vec![(0, String::new()); parts];
+    for (size, path) in sized {
+        if let Some(group) = groups.iter_mut().min_by_key(|g| g.0) {
+            group.0 += size;
+            group.1.push_str(&format!("#include \"{}\"\n", path.display()));
+        }
+    }
+    if let Err(e) = fs::create_dir_all(dir) {
+        fail(&format!("cannot create {}: {}", dir.display(), e));
+    }
+    groups
+        .iter()
+        .enumerate()
+        .map(|(i, (_, text))| {
+            let path = dir.join(format!("unit{}.cpp", i));
+            if let Err(e) = fs::write(&path, text) {
+                fail(&format!("cannot write {}: {}", path.display(), e));
+            }
+            path
+        })
+        .collect()
 }
 
 fn walk(dir: &Path, files: &mut Vec<PathBuf>) {

@@ -1,0 +1,104 @@
+"""What the benchmark scripts share: running a command with its children's
+resource use, plain statistics and table printing. Standard library only."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+BENCH = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(BENCH)
+FLOOR = os.path.join(BENCH, "floor")
+
+
+class Run:
+    """One finished command: wall seconds, CPU seconds of everything it ran
+    (user + sys over the whole process tree), largest resident set of any
+    single process in the tree (MiB), exit status and output."""
+
+    def __init__(self, wall, cpu, max_rss_mib, status, output):
+        self.wall = wall
+        self.cpu = cpu
+        self.max_rss_mib = max_rss_mib
+        self.status = status
+        self.output = output
+
+
+def run(cmd, cwd=None, env=None, taskset=None, check=True, quiet_stdout=False):
+    """Runs `cmd` and measures it with wait4, which reports the resources of
+    the child and of every descendant it waited for (cargo waits for rustc,
+    the build script and the C++ compiler). With `quiet_stdout` only stderr
+    is kept."""
+    if taskset:
+        cmd = ["taskset", "-c", taskset] + list(cmd)
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    start = time.perf_counter()
+    if quiet_stdout:
+        proc = subprocess.Popen(cmd, cwd=cwd, env=full_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        pipe = proc.stderr
+    else:
+        proc = subprocess.Popen(cmd, cwd=cwd, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        pipe = proc.stdout
+    # Read before waiting, so that a full pipe cannot stall the child.
+    output = pipe.read().decode("utf-8", "replace")
+    _, status, usage = os.wait4(proc.pid, 0)
+    wall = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    pipe.close()
+    result = Run(
+        wall,
+        usage.ru_utime + usage.ru_stime,
+        usage.ru_maxrss / 1024.0,  # kilobytes on Linux
+        proc.returncode,
+        output,
+    )
+    if check and result.status != 0:
+        sys.stderr.write(output[-6000:])
+        raise SystemExit("command failed ({}): {}".format(result.status, " ".join(cmd)))
+    return result
+
+
+def median(xs):
+    return statistics.median(xs) if xs else float("nan")
+
+
+def spread(xs):
+    """Half the range relative to the median, as a rough noise figure."""
+    if len(xs) < 2:
+        return 0.0
+    m = median(xs)
+    return (max(xs) - min(xs)) / 2 / m if m else 0.0
+
+
+def fresh_dir(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def table(headers, rows):
+    """Prints a Markdown table, so that it can be pasted into the results;
+    blank lines around it keep it a table after a caption line."""
+    cells = [[str(c) for c in row] for row in rows]
+    widths = [max(len(h), *(len(r[i]) for r in cells)) if cells else len(h) for i, h in enumerate(headers)]
+    line = lambda row: "| " + " | ".join(c.rjust(w) if i else c.ljust(w) for i, (c, w) in enumerate(zip(row, widths))) + " |"
+    print()
+    print(line(headers))
+    print("|" + "|".join(("-" * (w + 1) + ":") if i else ("-" * (w + 2)) for i, w in enumerate(widths)) + "|")
+    for row in cells:
+        print(line(row))
+    print()
+    sys.stdout.flush()
+
+
+def note(message):
+    """Progress on stderr, so that stdout holds only the results."""
+    sys.stderr.write(message + "\n")
+    sys.stderr.flush()
+
+
+def cores():
+    return len(os.sched_getaffinity(0))

@@ -1,0 +1,262 @@
+"""The stress crates of the expansion benchmark, as Rust source text.
+
+Each case comes in four variants with the same type definitions:
+  ours   the derives of zel_derive
+  floor  the same derive attributes, served by the floor crate (empty output)
+  hand   no derives; their output written out by hand (the text below mirrors
+         the templates in src/arith, src/convert, src/float and the frame's
+         `const _` block; `expansion.py --verify` checks it against the
+         compiler's own expansion of `ours`)
+  bare   no derives and no impls: the types alone
+"""
+
+PATH = "_zel_traits"
+
+# The frame's block around every impl that names the trait library.
+WRAP = (
+    "#[allow(non_upper_case_globals, unused_qualifications)]\n"
+    "const _: () = {\n"
+    "    #[allow(clippy::useless_attribute)]\n"
+    "    #[allow(rust_2018_idioms)]\n"
+    "    extern crate zel_traits as _zel_traits;\n"
+    "{}"
+    "};\n"
+)
+
+PRIMITIVES = ["i64", "u64", "isize", "i8", "i16", "i32", "i128",
+              "usize", "u8", "u16", "u32", "u128", "f32", "f64"]
+
+# Above this many variants FromPrimitive tests with early returns instead of
+# one `else if` chain (the compiler's recursion limit on long chains).
+MAX_ELSE_CHAIN = 4096
+
+
+def wrap(impl):
+    return WRAP.replace("{}", impl)
+
+
+def zel_ops(name, inner):
+    out = []
+    for trait in ["Add", "Sub", "Mul", "Div", "Rem"]:
+        method = trait.lower()
+        out.append(
+            "impl ::core::ops::{t} for {n} {{\n    type Output = Self;\n    #[inline]\n"
+            "    fn {m}(self, other: Self) -> Self {{\n"
+            "        {n}(<{i} as ::core::ops::{t}>::{m}(self.0, other.0))\n    }}\n}}\n".format(
+                t=trait, m=method, n=name, i=inner)
+        )
+    return "".join(out)
+
+
+def from_primitive_newtype(name, inner):
+    methods = "".join(
+        "    #[inline]\n    fn from_{t}(n: {t}) -> ::core::option::Option<Self> {{\n"
+        "        <{i} as {p}::FromPrimitive>::from_{t}(n).map({n})\n    }}\n".format(t=t, i=inner, p=PATH, n=name)
+        for t in PRIMITIVES
+    )
+    return wrap("impl {p}::FromPrimitive for {n} {{\n{m}}}\n".format(p=PATH, n=name, m=methods))
+
+
+def to_primitive_newtype(name, inner):
+    methods = "".join(
+        "    #[inline]\n    fn to_{t}(&self) -> ::core::option::Option<{t}> {{\n"
+        "        <{i} as {p}::ToPrimitive>::to_{t}(&self.0)\n    }}\n".format(t=t, i=inner, p=PATH)
+        for t in PRIMITIVES
+    )
+    return wrap("impl {p}::ToPrimitive for {n} {{\n{m}}}\n".format(p=PATH, n=name, m=methods))
+
+
+def zel_cast(name, inner):
+    return wrap(
+        "impl {p}::ZelCast for {n} {{\n    #[inline]\n"
+        "    fn from<T: {p}::ToPrimitive>(n: T) -> ::core::option::Option<Self> {{\n"
+        "        <{i} as {p}::ZelCast>::from(n).map({n})\n    }}\n}}\n".format(p=PATH, n=name, i=inner)
+    )
+
+
+def identity(name, inner, trait, ctor, test):
+    return wrap(
+        "impl {p}::{t} for {n} {{\n    #[inline]\n    fn {c}() -> Self {{\n"
+        "        {n}(<{i} as {p}::{t}>::{c}())\n    }}\n    #[inline]\n"
+        "    fn {s}(&self) -> bool {{\n        <{i} as {p}::{t}>::{s}(&self.0)\n    }}\n}}\n".format(
+            p=PATH, n=name, i=inner, t=trait, c=ctor, s=test)
+    )
+
+
+def zel(name, inner):
+    return wrap(
+        "impl {p}::Zel for {n} {{\n    type FromStrRadixErr = <{i} as {p}::Zel>::FromStrRadixErr;\n"
+        "    #[inline]\n    fn from_str_radix(s: &str, radix: u32) -> "
+        "::core::result::Result<Self, Self::FromStrRadixErr> {{\n"
+        "        <{i} as {p}::Zel>::from_str_radix(s, radix).map({n})\n    }}\n}}\n".format(p=PATH, n=name, i=inner)
+    )
+
+
+def signed(name, inner):
+    body = []
+    for m, args, call, wrapped, ret in [
+        ("abs", "&self", "&self.0", True, "Self"),
+        ("abs_sub", "&self, other: &Self", "&self.0, &other.0", True, "Self"),
+        ("signum", "&self", "&self.0", True, "Self"),
+        ("is_positive", "&self", "&self.0", False, "bool"),
+        ("is_negative", "&self", "&self.0", False, "bool"),
+    ]:
+        expr = "<{i} as {p}::Signed>::{m}({c})".format(i=inner, p=PATH, m=m, c=call)
+        if wrapped:
+            expr = "{}({})".format(name, expr)
+        body.append("    #[inline]\n    fn {m}({a}) -> {r} {{\n        {e}\n    }}\n".format(m=m, a=args, r=ret, e=expr))
+    return wrap("impl {p}::Signed for {n} {{\n{b}}}\n".format(p=PATH, n=name, b="".join(body)))
+
+
+# Float's methods in emitted order, with the shape of each signature.
+FLOAT_METHODS = (
+    [(m, "const") for m in ["nan", "infinity", "neg_infinity", "neg_zero", "min_value",
+                            "min_positive_value", "max_value"]]
+    + [(m, "test") for m in ["is_nan", "is_infinite", "is_finite", "is_normal"]]
+    + [("classify", "classify")]
+    + [(m, "map") for m in ["floor", "ceil", "round", "trunc", "fract", "abs", "signum"]]
+    + [(m, "test") for m in ["is_sign_positive", "is_sign_negative"]]
+    + [("mul_add", "mul_add"), ("recip", "map"), ("powi", "powi"), ("powf", "powf")]
+    + [(m, "map") for m in ["sqrt", "exp", "exp2", "ln"]]
+    + [("log", "log"), ("log2", "map"), ("log10", "map")]
+    + [(m, "other") for m in ["max", "min", "abs_sub"]]
+    + [("cbrt", "map"), ("hypot", "other")]
+    + [(m, "map") for m in ["sin", "cos", "tan", "asin", "acos", "atan"]]
+    + [("atan2", "other"), ("sin_cos", "sin_cos"), ("exp_m1", "map"), ("ln_1p", "map")]
+    + [(m, "map") for m in ["sinh", "cosh", "tanh", "asinh", "acosh", "atanh"]]
+    + [("integer_decode", "decode"), ("epsilon", "const"), ("to_degrees", "map"), ("to_radians", "map")]
+)
+assert len(FLOAT_METHODS) == 57
+
+FLOAT_SHAPES = {
+    "const": ("()", "Self", "{n}(<{i} as {p}::Float>::{m}())"),
+    "test": ("(self)", "bool", "<{i} as {p}::Float>::{m}(self.0)"),
+    "classify": ("(self)", "::core::num::FpCategory", "<{i} as {p}::Float>::{m}(self.0)"),
+    "map": ("(self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0))"),
+    "other": ("(self, other: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, other.0))"),
+    "mul_add": ("(self, a: Self, b: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, a.0, b.0))"),
+    "powi": ("(self, n: i32)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n))"),
+    "powf": ("(self, n: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n.0))"),
+    "log": ("(self, base: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, base.0))"),
+    "sin_cos": ("(self)", "(Self, Self)", "let (x, y) = <{i} as {p}::Float>::{m}(self.0);\n        ({n}(x), {n}(y))"),
+    "decode": ("(self)", "(u64, i16, i8)", "<{i} as {p}::Float>::{m}(self.0)"),
+}
+
+
+def float_(name, inner):
+    body = []
+    for m, shape in FLOAT_METHODS:
+        args, ret, expr = FLOAT_SHAPES[shape]
+        body.append("    #[inline]\n    fn {m}{a} -> {r} {{\n        {e}\n    }}\n".format(
+            m=m, a=args, r=ret, e=expr.format(n=name, i=inner, p=PATH, m=m)))
+    return wrap("impl {p}::Float for {n} {{\n{b}}}\n".format(p=PATH, n=name, b="".join(body)))
+
+
+def from_primitive_enum(name, variants):
+    if len(variants) <= MAX_ELSE_CHAIN:
+        tests = "".join(
+            "        if n == {n}::{v} as i64 {{\n            ::core::option::Option::Some({n}::{v})\n"
+            "        }} else\n".format(n=name, v=v) for v in variants
+        )
+        body = "{}        {{\n            ::core::option::Option::None\n        }}\n".format(tests)
+        param = "n" if variants else "_"
+    else:
+        body = "".join(
+            "        if n == {n}::{v} as i64 {{\n            return ::core::option::Option::Some({n}::{v});\n"
+            "        }}\n".format(n=name, v=v) for v in variants
+        ) + "        ::core::option::Option::None\n"
+        param = "n"
+    return wrap(
+        "impl {p}::FromPrimitive for {n} {{\n    #[allow(trivial_numeric_casts)]\n    #[inline]\n"
+        "    fn from_i64({q}: i64) -> ::core::option::Option<Self> {{\n{b}    }}\n"
+        "    #[inline]\n    fn from_u64(n: u64) -> ::core::option::Option<Self> {{\n"
+        "        Self::from_i64(n as i64)\n    }}\n}}\n".format(p=PATH, n=name, q=param, b=body)
+    )
+
+
+def to_primitive_enum(name, variants):
+    arms = "".join("            {n}::{v} => {n}::{v} as i64,\n".format(n=name, v=v) for v in variants)
+    return wrap(
+        "impl {p}::ToPrimitive for {n} {{\n    #[inline]\n    #[allow(trivial_numeric_casts)]\n"
+        "    fn to_i64(&self) -> ::core::option::Option<i64> {{\n"
+        "        ::core::option::Option::Some(match *self {{\n{a}        }})\n    }}\n"
+        "    #[inline]\n    fn to_u64(&self) -> ::core::option::Option<u64> {{\n"
+        "        self.to_i64().map(|x| x as u64)\n    }}\n}}\n".format(p=PATH, n=name, a=arms)
+    )
+
+
+NEWTYPE_HAND = {
+    "ZelOps": zel_ops,
+    "ZelCast": zel_cast,
+    "Zero": lambda n, i: identity(n, i, "Zero", "zero", "is_zero"),
+    "One": lambda n, i: identity(n, i, "One", "one", "is_one"),
+    "Zel": zel,
+    "Float": float_,
+    "Signed": signed,
+    "FromPrimitive": from_primitive_newtype,
+    "ToPrimitive": to_primitive_newtype,
+}
+
+ENUM_HAND = {"FromPrimitive": from_primitive_enum, "ToPrimitive": to_primitive_enum}
+
+
+def derive_attr(derives):
+    return "#[derive({})]\n".format(", ".join("zel_derive::" + d for d in derives))
+
+
+def newtypes(count, inner, derives, std_derives=(), neg=False, prefix="N"):
+    """Source of each variant for `count` newtypes over `inner`."""
+    out = {k: [] for k in ("ours", "floor", "hand", "bare")}
+    for k in range(count):
+        name = "{}{}".format(prefix, k)
+        std = "#[derive({})]\n".format(", ".join(std_derives)) if std_derives else ""
+        item = "pub struct {}(pub {});\n".format(name, inner)
+        extra = (
+            "impl ::core::ops::Neg for {n} {{\n    type Output = Self;\n"
+            "    fn neg(self) -> Self {{\n        {n}(-self.0)\n    }}\n}}\n".format(n=name)
+            if neg else ""
+        )
+        # The compiler places the last derive attribute's output first: this
+        # order puts the standard derives' impls first, as in `hand`.
+        derived = derive_attr(derives) + std + item
+        for v in ("ours", "floor"):
+            out[v].append(derived + extra)
+        out["hand"].append(std + item + "".join(NEWTYPE_HAND[d](name, inner) for d in derives) + extra)
+        out["bare"].append(std + item + extra)
+    return {k: "".join(v) for k, v in out.items()}
+
+
+def enums(count, variants, explicit, derives, prefix="E"):
+    out = {k: [] for k in ("ours", "floor", "hand", "bare")}
+    for k in range(count):
+        name = "{}{}".format(prefix, k) if count > 1 else prefix
+        names = ["V{}".format(j) for j in range(variants)]
+        if explicit:
+            # Spread out and partly negative, so that nothing is implicit.
+            body = "".join("    {} = {},\n".format(v, 3 * j - 70) for j, v in enumerate(names))
+        else:
+            body = "".join("    {},\n".format(v) for v in names)
+        item = "pub enum {} {{\n{}}}\n".format(name, body)
+        for v in ("ours", "floor"):
+            out[v].append(derive_attr(derives) + item)
+        out["hand"].append(item + "".join(ENUM_HAND[d](name, names) for d in derives))
+        out["bare"].append(item)
+    return {k: "".join(v) for k, v in out.items()}
+
+
+ALL_NEWTYPE = ["ZelOps", "ZelCast", "Zero", "One", "Zel", "Float", "Signed", "FromPrimitive", "ToPrimitive"]
+
+# name -> (description, unit count for per-unit figures, builder)
+CASES = {
+    "ops": ("1,000 newtypes: ZelOps", 1000, lambda: newtypes(1000, "i64", ["ZelOps"])),
+    "enums": ("200 enums x 50 explicit variants: From/ToPrimitive", 200,
+              lambda: enums(200, 50, True, ["FromPrimitive", "ToPrimitive"])),
+    "float": ("500 f64 newtypes: all 9 newtype derives", 500,
+              lambda: newtypes(500, "f64", ALL_NEWTYPE, ("Clone", "Copy", "PartialEq", "PartialOrd"), neg=True)),
+    "enum1k": ("1 enum x 1,000 variants: From/ToPrimitive", 1000,
+               lambda: enums(1, 1000, False, ["FromPrimitive", "ToPrimitive"])),
+    "enum10k": ("1 enum x 10,000 variants: From/ToPrimitive", 10000,
+                lambda: enums(1, 10000, False, ["FromPrimitive", "ToPrimitive"])),
+    "enum30k": ("1 enum x 30,000 variants: From/ToPrimitive", 30000,
+                lambda: enums(1, 30000, False, ["FromPrimitive", "ToPrimitive"])),
+}
