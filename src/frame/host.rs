@@ -392,3 +392,305 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
         _ => malformed("unbalanced groups"),
     }
 }
+
+#[cfg(test)]
+mod tests {
+    //! The checks on the core's answer, fed malformed answers directly: they
+    //! work on plain data, so they run outside a macro.
+    use super::*;
+
+    /// What a case is, its tokens, and None when accepted, else how the
+    /// error starts and a word that names the reason.
+    type Case<'a> = (&'a str, Vec<OutToken>, Option<(&'a str, &'a str)>);
+    /// The arguments of one `deliver` call after the sink.
+    type Call = (u32, *const OutToken, usize, *const u8, usize);
+
+    fn entries(kinds: &[u8]) -> Vec<InEntry> {
+        kinds
+            .iter()
+            .map(|&kind| InEntry {
+                kind,
+                flag: 0,
+                reserved: 0,
+                text_off: 0,
+                text_len: 0,
+            })
+            .collect()
+    }
+
+    fn tok(kind: u8, flag: u8, span: i32, input: u32, text_off: u32, text_len: u32) -> OutToken {
+        OutToken {
+            kind,
+            flag,
+            reserved: 0,
+            span,
+            input,
+            text_off,
+            text_len,
+        }
+    }
+
+    fn checked(tokens: Vec<OutToken>, text: &[u8], input: &[u8]) -> Result<(), String> {
+        let reply = Reply {
+            calls: 1,
+            status: ZEL_OK,
+            tokens,
+            text: text.to_vec(),
+            fault: None,
+        };
+        check(&reply, &entries(input))
+    }
+
+    #[test]
+    fn answers_are_checked_in_full() {
+        // The input: ident, punct, open, literal, close.
+        let input = [IN_IDENT, IN_PUNCT, IN_OPEN, IN_LITERAL, IN_CLOSE];
+        let text = b"abc;'\xff\xfe\xe2\x82\xac\"s\"";
+        let ident = tok(OUT_IDENT, 0, -1, 0, 0, 3);
+        let open = tok(OUT_OPEN, 1, -1, 0, 0, 0);
+        let close = tok(OUT_CLOSE, 0, -1, 0, 0, 0);
+        let cases: Vec<Case> = vec![
+            ("nothing", vec![], None),
+            ("a group", vec![open, ident, close], None),
+            ("nested groups", vec![open, open, close, close], None),
+            ("raw ident", vec![tok(OUT_IDENT, 1, -1, 0, 0, 3)], None),
+            ("joint punct", vec![tok(OUT_PUNCT, 1, -1, 0, 3, 1)], None),
+            ("lifetime quote", vec![tok(OUT_PUNCT, 0, -1, 0, 4, 1)], None),
+            (
+                "literal text",
+                vec![tok(OUT_LITERAL, 0, -1, 0, 10, 3)],
+                None,
+            ),
+            ("string value", vec![tok(OUT_STRING, 0, -1, 0, 7, 3)], None),
+            (
+                "empty string value",
+                vec![tok(OUT_STRING, 0, -1, 0, 13, 0)],
+                None,
+            ),
+            ("last span", vec![tok(OUT_IDENT, 0, 4, 0, 0, 3)], None),
+            ("input leaf", vec![tok(OUT_INPUT, 0, -1, 0, 0, 0)], None),
+            ("input group", vec![tok(OUT_INPUT, 0, -1, 2, 0, 0)], None),
+            ("close first", vec![close], Some(("token 0:", "closed"))),
+            (
+                "close twice",
+                vec![open, close, close],
+                Some(("token 2:", "closed")),
+            ),
+            ("left open", vec![open, open, close], Some(("", "open"))),
+            (
+                "delimiter",
+                vec![tok(OUT_OPEN, 4, -1, 0, 0, 0)],
+                Some(("token 0:", "delimiter")),
+            ),
+            (
+                "span below",
+                vec![tok(OUT_IDENT, 0, -2, 0, 0, 3)],
+                Some(("token 0:", "span")),
+            ),
+            (
+                "span past",
+                vec![tok(OUT_IDENT, 0, 5, 0, 0, 3)],
+                Some(("token 0:", "span")),
+            ),
+            (
+                "span max",
+                vec![open, tok(OUT_CLOSE, 0, i32::MAX, 0, 0, 0)],
+                Some(("token 1:", "span")),
+            ),
+            (
+                "input past",
+                vec![tok(OUT_INPUT, 0, -1, 5, 0, 0)],
+                Some(("token 0:", "input")),
+            ),
+            (
+                "input max",
+                vec![tok(OUT_INPUT, 0, -1, u32::MAX, 0, 0)],
+                Some(("token 0:", "input")),
+            ),
+            (
+                "input close",
+                vec![tok(OUT_INPUT, 0, -1, 4, 0, 0)],
+                Some(("token 0:", "end of a group")),
+            ),
+            (
+                "text past",
+                vec![tok(OUT_IDENT, 0, -1, 0, 12, 2)],
+                Some(("token 0:", "outside")),
+            ),
+            (
+                "text offset max",
+                vec![tok(OUT_STRING, 0, -1, 0, u32::MAX, 1)],
+                Some(("token 0:", "outside")),
+            ),
+            (
+                "text wraps",
+                vec![tok(OUT_STRING, 0, -1, 0, 2, u32::MAX)],
+                Some(("token 0:", "outside")),
+            ),
+            (
+                "not UTF-8",
+                vec![tok(OUT_IDENT, 0, -1, 0, 5, 2)],
+                Some(("token 0:", "UTF-8")),
+            ),
+            (
+                "cut UTF-8",
+                vec![tok(OUT_STRING, 0, -1, 0, 7, 2)],
+                Some(("token 0:", "UTF-8")),
+            ),
+            (
+                "ident flag",
+                vec![tok(OUT_IDENT, 2, -1, 0, 0, 3)],
+                Some(("token 0:", "flag")),
+            ),
+            (
+                "punct flag",
+                vec![tok(OUT_PUNCT, 9, -1, 0, 3, 1)],
+                Some(("token 0:", "flag")),
+            ),
+            (
+                "punct of two",
+                vec![tok(OUT_PUNCT, 0, -1, 0, 2, 2)],
+                Some(("token 0:", "punctuation")),
+            ),
+            (
+                "punct letter",
+                vec![tok(OUT_PUNCT, 0, -1, 0, 0, 1)],
+                Some(("token 0:", "punctuation")),
+            ),
+            (
+                "punct empty",
+                vec![tok(OUT_PUNCT, 0, -1, 0, 0, 0)],
+                Some(("token 0:", "punctuation")),
+            ),
+            (
+                "punct non-ASCII",
+                vec![tok(OUT_PUNCT, 0, -1, 0, 7, 3)],
+                Some(("token 0:", "punctuation")),
+            ),
+            (
+                "unknown kind",
+                vec![tok(7, 0, -1, 0, 0, 0)],
+                Some(("token 0:", "kind 7")),
+            ),
+            (
+                "kind max",
+                vec![ident, tok(u8::MAX, 0, -1, 0, 0, 0)],
+                Some(("token 1:", "kind 255")),
+            ),
+        ];
+        for (what, tokens, expected) in cases {
+            let got = checked(tokens, text, &input);
+            match (expected, got) {
+                (None, Ok(())) => {}
+                (Some((start, word)), Err(why)) => {
+                    assert!(
+                        why.starts_with(start) && why.contains(word),
+                        "{}: got {:?}",
+                        what,
+                        why
+                    )
+                }
+                (expected, got) => panic!("{}: got {:?}, expected {:?}", what, got, expected),
+            }
+        }
+    }
+
+    fn delivered(calls: &[Call]) -> Reply {
+        let mut reply = Reply::default();
+        for &(status, tokens, count, text, len) in calls {
+            deliver(
+                (&mut reply as *mut Reply).cast(),
+                status,
+                tokens,
+                count,
+                text,
+                len,
+            );
+        }
+        reply
+    }
+
+    #[test]
+    fn deliveries_are_copied_once_and_only_when_valid() {
+        let tokens = [
+            tok(OUT_IDENT, 0, -1, 0, 0, 1),
+            tok(OUT_PUNCT, 0, -1, 0, 1, 1),
+        ];
+        let text = b"x;";
+        let good = (
+            ZEL_OK,
+            tokens.as_ptr(),
+            tokens.len(),
+            text.as_ptr(),
+            text.len(),
+        );
+
+        let once = delivered(&[good]);
+        assert_eq!((once.calls, once.status, once.fault), (1, ZEL_OK, None));
+        assert_eq!(once.tokens.len(), 2);
+        assert_eq!(once.text, b"x;");
+
+        // A second answer is counted but never replaces the first.
+        let twice = delivered(&[good, (ZEL_ABORT, std::ptr::null(), 0, b"no".as_ptr(), 2)]);
+        assert_eq!(
+            (twice.calls, twice.status, twice.tokens.len()),
+            (2, ZEL_OK, 2)
+        );
+
+        let empty = delivered(&[(ZEL_ABORT_NO_TEXT, std::ptr::null(), 0, std::ptr::null(), 0)]);
+        assert_eq!(
+            (
+                empty.calls,
+                empty.fault,
+                empty.tokens.len(),
+                empty.text.len()
+            ),
+            (1, None, 0, 0)
+        );
+
+        // Arrays that cannot be valid are refused before anything is read.
+        let bytes = [0u8; 64];
+        let misaligned = bytes
+            .as_ptr()
+            .wrapping_add(1 + bytes.as_ptr().align_offset(4))
+            as *const OutToken;
+        let bad: [(&str, Call); 4] = [
+            (
+                "null tokens",
+                (ZEL_OK, std::ptr::null(), 1, text.as_ptr(), 2),
+            ),
+            (
+                "null text",
+                (ZEL_OK, tokens.as_ptr(), 2, std::ptr::null(), 5),
+            ),
+            (
+                "misaligned tokens",
+                (ZEL_OK, misaligned, 1, text.as_ptr(), 2),
+            ),
+            (
+                "impossible length",
+                (ZEL_OK, tokens.as_ptr(), usize::MAX, text.as_ptr(), 2),
+            ),
+        ];
+        for (what, call) in bad {
+            let reply = delivered(&[call]);
+            assert_eq!(reply.calls, 1, "{}", what);
+            assert!(reply.fault.is_some(), "{}: accepted", what);
+            assert!(
+                reply.tokens.is_empty() && reply.text.is_empty(),
+                "{}: copied",
+                what
+            );
+        }
+
+        // Without a sink there is nothing to write to; the call must not fault.
+        deliver(
+            std::ptr::null_mut(),
+            ZEL_OK,
+            tokens.as_ptr(),
+            tokens.len(),
+            text.as_ptr(),
+            text.len(),
+        );
+    }
+}

@@ -254,7 +254,7 @@ TEST(Parser, FieldTypes) {
       // invisible groups from `$t:ty`, `$e:expr`, `$p:path`
       "$(u8)", "Vec<$(u8)>", "&'a $(T)", "&mut $(T)", "*const $(T)", "$($(u8))", "Foo<$(N + 1)>",
       "Foo<$(3)>", "[$(u8); $(N)]", "$(dyn A + 'b)", "($(u8), $(u16))", "<$(T) as $(Tr)>::X",
-      "$(Vec<u8>)", "$(fn(u8) -> u8)",
+      "$(Vec<u8>)", "$(fn(u8) -> u8)", "&$('a) $(T)", "&$('a) mut $(T)", "&$($('static)) $(str)",
   };
   for (std::string_view type : types) {
     const std::string source = "struct S(" + std::string(type) + ");";

@@ -1,0 +1,1 @@
+struct D(Vec<Vec<Vec<Vec<Vec<Vec<Vec<Vec<((((((((u8,),),),),),),),)>>>>>>>>);

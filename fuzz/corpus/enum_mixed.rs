@@ -1,0 +1,1 @@
+enum Shape { Circle { r: f64 }, Rect(f64, f64), Point, }

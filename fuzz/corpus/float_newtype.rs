@@ -1,0 +1,1 @@
+#[derive(Clone, Copy, PartialEq, PartialOrd)] struct F64(f64);

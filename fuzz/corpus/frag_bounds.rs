@@ -1,0 +1,1 @@
+struct G<T: Copy + Default = u8> where T: Clone { f: T }

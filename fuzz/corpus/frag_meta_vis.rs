@@ -1,0 +1,1 @@
+#[doc = "m"] pub struct S { a: u8, }

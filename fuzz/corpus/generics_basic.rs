@@ -1,0 +1,1 @@
+struct Pair<T, U>(T, U);

@@ -1,0 +1,1 @@
+struct M(m!(u8), [u8; n!()], <T as Tr>::Out);

@@ -1,0 +1,1 @@
+struct Point { pub x: i32, y: i32, }

@@ -1,0 +1,1 @@
+struct S<T = Vec<Vec<u8>>>(T) where T: Into<Vec<Vec<u8>>>;

@@ -1,0 +1,1 @@
+struct r#struct { r#type: u8, r#match: r#fn }

@@ -1,0 +1,1 @@
+pub struct Meters(pub f64);

@@ -1,0 +1,1 @@
+#[zel_traits = "nt"] struct W(i64);

@@ -1,0 +1,1 @@
+#[zel_traits(crate = "x")] struct W(i64);

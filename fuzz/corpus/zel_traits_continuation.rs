@@ -1,0 +1,2 @@
+#[zel_traits = "z\
+   t"] struct W(u8);

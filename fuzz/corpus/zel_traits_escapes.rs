@@ -1,0 +1,1 @@
+#[zel_traits = "\u{7a}t\x5f"] struct W(u8);

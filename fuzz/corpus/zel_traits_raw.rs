@@ -1,0 +1,1 @@
+#[zel_traits = r#"raw"#] struct W(u8);
