@@ -164,7 +164,9 @@ fn unity_files(sources: &[PathBuf], dir: &Path, parts: usize) -> Vec<PathBuf> {
     for (size, path) in sized {
         if let Some(group) = groups.iter_mut().min_by_key(|g| g.0) {
             group.0 += size;
-            group.1.push_str(&format!("#include \"{}\"\n", path.display()));
+            group
+                .1
+                .push_str(&format!("#include \"{}\"\n", path.display()));
         }
     }
     if let Err(e) = fs::create_dir_all(dir) {
