@@ -322,6 +322,7 @@ fn check(reply: &Reply, entries: &[InEntry]) -> Result<(), String> {
 
 /// Rebuilds the checked tokens into the compiler's trees.
 fn build(reply: &Reply, flat: &Flat) -> TokenStream {
+    let mut literals: Vec<(String, Literal)> = Vec::new();
     let span_of = |s: i32| match usize::try_from(s) {
         Err(_) => Span::call_site(),
         Ok(i) => match &flat.trees[i] {
@@ -349,9 +350,20 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
                 TokenTree::Punct(punct)
             }
             OUT_LITERAL => {
-                let mut literal = match text.parse::<Literal>() {
-                    Ok(literal) => literal,
-                    Err(_) => malformed(&format!("{:?} is not one literal", text)),
+                // Lexing a literal asks the compiler; the generators make few
+                // distinct ones (the `0` of `self.0`, dozens of times), so
+                // each text is lexed once per request.
+                let mut literal = match literals.iter().find(|(t, _)| t == text) {
+                    Some((_, literal)) => literal.clone(),
+                    None => match text.parse::<Literal>() {
+                        Ok(literal) => {
+                            if literals.len() < 8 {
+                                literals.push((text.to_string(), literal.clone()));
+                            }
+                            literal
+                        }
+                        Err(_) => malformed(&format!("{:?} is not one literal", text)),
+                    },
                 };
                 literal.set_span(span);
                 TokenTree::Literal(literal)
