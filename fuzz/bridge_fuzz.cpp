@@ -112,7 +112,8 @@ void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::
   if (s.status != ZEL_OK) {
     if (!s.tokens.empty()) fail("a failure delivered tokens");
     if (valid_utf8 && !utf8_ok(s.text)) fail("the failure message is not UTF-8");
-    if (s.status == ZEL_ABORT_NO_TEXT) fail("a failure without a message (only an exhausted allocator may do that)");
+    if (s.status == ZEL_ABORT_NO_TEXT)
+      fail("a failure without a message (only an exhausted allocator may do that)");
     // Messages quote user text, so only the prefix of `internal_error` counts.
     if (s.status == ZEL_ABORT && s.text.rfind("zel_derive internal error", 0) == 0) {
       std::fprintf(stderr, "zel fuzz: %s\n", s.text.c_str());
@@ -129,20 +130,24 @@ void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::
   const size_t count = in.size();
   for (size_t i = 0; i < s.tokens.size(); ++i) {
     const ZelOutToken& t = s.tokens[i];
-    if (t.span < -1 || (t.span >= 0 && static_cast<size_t>(t.span) >= count)) fail("span is not an input entry", i);
-    if (static_cast<uint64_t>(t.text_off) + t.text_len > s.text.size()) fail("text range outside the text", i);
+    if (t.span < -1 || (t.span >= 0 && static_cast<size_t>(t.span) >= count))
+      fail("span is not an input entry", i);
+    if (static_cast<uint64_t>(t.text_off) + t.text_len > s.text.size())
+      fail("text range outside the text", i);
     std::string_view text(s.text.data() + t.text_off, t.text_len);
     switch (t.kind) {
       case 0:  // ident
         if (t.flag > 1) fail("ident flag out of range", i);
         if (valid_utf8 && !zel::is_valid_ident(text)) fail("ident text is no identifier", i);
-        if (t.flag == 1 && (text == "_" || text == "self" || text == "Self" || text == "super" || text == "crate")) {
+        if (t.flag == 1 &&
+            (text == "_" || text == "self" || text == "Self" || text == "super" || text == "crate")) {
           fail("this identifier cannot be raw", i);
         }
         break;
       case 1:  // punct
         if (t.flag > 1) fail("punct spacing out of range", i);
-        if (text.size() != 1 || kHostPunct.find(text[0]) == std::string_view::npos) fail("no punctuation character", i);
+        if (text.size() != 1 || kHostPunct.find(text[0]) == std::string_view::npos)
+          fail("no punctuation character", i);
         break;
       case 2:  // literal text
         if (valid_utf8 && !one_literal(text)) fail("literal text is not one literal", i);
@@ -162,8 +167,7 @@ void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::
         if (t.input >= count) fail("input entry does not exist", i);
         if (in[t.input].kind == 4) fail("input entry is the end of a group", i);
         break;
-      default:
-        fail("unknown output kind", i);
+      default: fail("unknown output kind", i);
     }
   }
   if (depth != 0) fail("groups left open");
@@ -172,7 +176,8 @@ void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::
 void expand_all(const std::vector<ZelInEntry>& in, const std::string& blob, uint8_t invalid_pick,
                 bool valid_utf8, bool lexed) {
   const ZelInEntry* entries = in.empty() && (invalid_pick & 1) ? nullptr : in.data();
-  const uint8_t* text = blob.empty() && (invalid_pick & 2) ? nullptr : reinterpret_cast<const uint8_t*>(blob.data());
+  const uint8_t* text =
+      blob.empty() && (invalid_pick & 2) ? nullptr : reinterpret_cast<const uint8_t*>(blob.data());
   const uint32_t unknown = (invalid_pick & 4) ? UINT32_MAX : 10u + invalid_pick;
   // Long inputs test the cost of depth and length, which every derive shares
   // through the bridge and the parser: one derive is enough for them.
@@ -337,19 +342,114 @@ void structured(const uint8_t* data, size_t size) {
 // Raw mode: entries built by opcodes.
 
 constexpr const char* kIdents[] = {
-    "struct", "enum", "union", "pub", "crate", "super", "self", "Self", "in", "where", "for", "dyn",
-    "impl", "fn", "const", "unsafe", "extern", "mut", "r", "a", "T", "U", "N", "u8", "i32", "u64",
-    "i128", "f32", "f64", "usize", "bool", "str", "Vec", "Option", "PhantomData", "Box", "repr",
-    "doc", "derive", "cfg", "cfg_attr", "allow", "non_exhaustive", "zel_traits", "C", "transparent",
-    "static", "_", "x", "é", "ŝ2", "Zero", "__zel_fuzz_open__", "macro_rules", "as", "move", "async",
-    "type", "mod", "trait", "let", "match", "if", "else", "loop", "while", "return", "1x", "a-b", "",
+    "struct",
+    "enum",
+    "union",
+    "pub",
+    "crate",
+    "super",
+    "self",
+    "Self",
+    "in",
+    "where",
+    "for",
+    "dyn",
+    "impl",
+    "fn",
+    "const",
+    "unsafe",
+    "extern",
+    "mut",
+    "r",
+    "a",
+    "T",
+    "U",
+    "N",
+    "u8",
+    "i32",
+    "u64",
+    "i128",
+    "f32",
+    "f64",
+    "usize",
+    "bool",
+    "str",
+    "Vec",
+    "Option",
+    "PhantomData",
+    "Box",
+    "repr",
+    "doc",
+    "derive",
+    "cfg",
+    "cfg_attr",
+    "allow",
+    "non_exhaustive",
+    "zel_traits",
+    "C",
+    "transparent",
+    "static",
+    "_",
+    "x",
+    "é",
+    "ŝ2",
+    "Zero",
+    "__zel_fuzz_open__",
+    "macro_rules",
+    "as",
+    "move",
+    "async",
+    "type",
+    "mod",
+    "trait",
+    "let",
+    "match",
+    "if",
+    "else",
+    "loop",
+    "while",
+    "return",
+    "1x",
+    "a-b",
+    "",
 };
 constexpr const char* kLiterals[] = {
-    "0", "1", "255", "256", "-1", "1u8", "0x7f", "0b1010_1010i64", "1_000_000", "18446744073709551615",
-    "18446744073709551616", "340282366920938463463374607431768211455", "1e3", "1.5f32", "1.",
-    "\"\"", "\"zel\"", "\"_zel\"", "\"a::b\"", "\"\\u{10ffff}\"", "\"\\x7f\"", "r#\"raw\"#", "r\"x\"",
-    "b\"b\"", "c\"c\"", "'c'", "'\\''", "b'x'", "\"s\"suffix", "1usize", "0o777", "1i1",
-    "\"\\\n  cont\"", "'", "\"", "",
+    "0",
+    "1",
+    "255",
+    "256",
+    "-1",
+    "1u8",
+    "0x7f",
+    "0b1010_1010i64",
+    "1_000_000",
+    "18446744073709551615",
+    "18446744073709551616",
+    "340282366920938463463374607431768211455",
+    "1e3",
+    "1.5f32",
+    "1.",
+    "\"\"",
+    "\"zel\"",
+    "\"_zel\"",
+    "\"a::b\"",
+    "\"\\u{10ffff}\"",
+    "\"\\x7f\"",
+    "r#\"raw\"#",
+    "r\"x\"",
+    "b\"b\"",
+    "c\"c\"",
+    "'c'",
+    "'\\''",
+    "b'x'",
+    "\"s\"suffix",
+    "1usize",
+    "0o777",
+    "1i1",
+    "\"\\\n  cont\"",
+    "'",
+    "\"",
+    "",
 };
 constexpr std::string_view kPunct = "=<>!~+-*/%^&|@.,;:#$?'";
 
@@ -395,9 +495,7 @@ class RawBuilder {
         break;
       }
       case 6:
-      case 7:
-        open(fdp_.ConsumeIntegralInRange<uint8_t>(0, 3));
-        break;
+      case 7: open(fdp_.ConsumeIntegralInRange<uint8_t>(0, 3)); break;
       case 8:
         if (!open_.empty()) close(open_.back());
         break;
@@ -431,7 +529,8 @@ class RawBuilder {
         e.flag = fdp_.ConsumeIntegral<uint8_t>();
         e.reserved = fdp_.ConsumeIntegral<uint16_t>();
         e.text_off = fdp_.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(blob_.size()));
-        e.text_len = fdp_.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(blob_.size() - e.text_off));
+        e.text_len =
+            fdp_.ConsumeIntegralInRange<uint32_t>(0, static_cast<uint32_t>(blob_.size() - e.text_off));
         add(e);
         break;
       }
@@ -504,7 +603,8 @@ class RawBuilder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t first = size > 0 ? data[0] : 0x20;
-  const bool text = first <= 0x08 || first == '\t' || first == '\n' || first == '\r' || (first >= 0x20 && first < 0x7f);
+  const bool text =
+      first <= 0x08 || first == '\t' || first == '\n' || first == '\r' || (first >= 0x20 && first < 0x7f);
   if (text) {
     structured(data, size);
   } else {

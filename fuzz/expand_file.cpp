@@ -65,14 +65,10 @@ std::string one_line(std::string s) {
 /// The outcome as one word and a detail.
 std::string outcome(const Reply& r) {
   switch (r.status) {
-    case ZEL_OK:
-      break;
-    case ZEL_ABORT:
-      return "abort " + one_line(r.text);
-    case ZEL_ABORT_NO_TEXT:
-      return "abort (no message)";
-    default:
-      return "bad " + one_line(r.text);
+    case ZEL_OK: break;
+    case ZEL_ABORT: return "abort " + one_line(r.text);
+    case ZEL_ABORT_NO_TEXT: return "abort (no message)";
+    default: return "bad " + one_line(r.text);
   }
   // A parse error renders as `::core::compile_error! { "message" }`.
   for (size_t i = 0; i + 2 < r.tokens.size(); ++i) {

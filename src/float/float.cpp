@@ -121,8 +121,8 @@ TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const 
   TokenStream methods;
   for (const FloatMethod& m : kFloatMethods) {
     const TokenStream method = ident_stream(m.name);
-    shape_template(m.shape)
-        .expand_into(methods, {{"method", method}, {"name", name}, {"inner", inner}, {"path", path}});
+    shape_template(m.shape).expand_into(
+        methods, {{"method", method}, {"name", name}, {"inner", inner}, {"path", path}});
   }
   static const Quote kImpl("impl #path::Float for #name { #methods }");
   return kImpl({{"path", path}, {"name", name}, {"methods", methods}});

@@ -18,8 +18,8 @@ void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const std::st
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text,
-             size_t text_len, void* sink, ZelDeliver deliver) {
+uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text, size_t text_len,
+             void* sink, ZelDeliver deliver) {
   if (derive >= kDeriveCount) {
     deliver_text(sink, deliver, ZEL_BAD_INPUT, "unknown derive number " + std::to_string(derive));
     return ZEL_BAD_INPUT;

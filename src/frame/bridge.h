@@ -28,30 +28,29 @@ typedef struct ZelInEntry {
 } ZelInEntry;
 
 typedef struct ZelOutToken {
-  uint8_t kind;      /* 0 ident, 1 punct, 2 literal text, 3 string value, 4 open, 5 close, 6 input */
-  uint8_t flag;      /* ident: raw; punct: spacing; open: delimiter */
+  uint8_t kind; /* 0 ident, 1 punct, 2 literal text, 3 string value, 4 open, 5 close, 6 input */
+  uint8_t flag; /* ident: raw; punct: spacing; open: delimiter */
   uint16_t reserved;
-  int32_t span;      /* -1: call site; else the span of input entry `span` */
-  uint32_t input;    /* kind 6: the input entry to re-emit */
+  int32_t span;   /* -1: call site; else the span of input entry `span` */
+  uint32_t input; /* kind 6: the input entry to re-emit */
   uint32_t text_off;
   uint32_t text_len;
 } ZelOutToken;
 
 enum {
-  ZEL_OK = 0,           /* tokens delivered */
-  ZEL_ABORT = 1,        /* the text is the failure message */
-  ZEL_ABORT_NO_TEXT = 2,/* a failure without a message */
-  ZEL_BAD_INPUT = 3     /* the input arrays were malformed; the text says how */
+  ZEL_OK = 0,            /* tokens delivered */
+  ZEL_ABORT = 1,         /* the text is the failure message */
+  ZEL_ABORT_NO_TEXT = 2, /* a failure without a message */
+  ZEL_BAD_INPUT = 3      /* the input arrays were malformed; the text says how */
 };
 
-typedef void (*ZelDeliver)(void* sink, uint32_t status, const ZelOutToken* tokens,
-                           size_t count, const uint8_t* text, size_t text_len);
+typedef void (*ZelDeliver)(void* sink, uint32_t status, const ZelOutToken* tokens, size_t count,
+                           const uint8_t* text, size_t text_len);
 
 /* Expands derive number `derive` (0-based, in the derive table's order) on
  * the input. Calls `deliver` exactly once, then returns the status it gave. */
-uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries, size_t count,
-                           const uint8_t* text, size_t text_len, void* sink,
-                           ZelDeliver deliver) ZEL_NOEXCEPT;
+uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries, size_t count, const uint8_t* text,
+                           size_t text_len, void* sink, ZelDeliver deliver) ZEL_NOEXCEPT;
 
 #ifdef __cplusplus
 }

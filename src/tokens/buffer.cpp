@@ -14,13 +14,16 @@ std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::st
     }
     switch (e.kind) {
       case Entry::Kind::Ident:
-        if (e.flag > 1 || e.text_len == 0) return "input token " + std::to_string(i) + " is a malformed identifier";
+        if (e.flag > 1 || e.text_len == 0)
+          return "input token " + std::to_string(i) + " is a malformed identifier";
         break;
       case Entry::Kind::Punct:
-        if (e.flag > 1 || e.text_len != 1) return "input token " + std::to_string(i) + " is a malformed punctuation";
+        if (e.flag > 1 || e.text_len != 1)
+          return "input token " + std::to_string(i) + " is a malformed punctuation";
         break;
       case Entry::Kind::Literal:
-        if (e.flag != 0 || e.text_len == 0) return "input token " + std::to_string(i) + " is a malformed literal";
+        if (e.flag != 0 || e.text_len == 0)
+          return "input token " + std::to_string(i) + " is a malformed literal";
         break;
       case Entry::Kind::Open:
         if (e.flag > 3) return "input token " + std::to_string(i) + " has an unknown delimiter";
@@ -30,13 +33,13 @@ std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::st
         if (open.empty()) return "input token " + std::to_string(i) + " closes a group that was never opened";
         uint32_t o = open.back();
         open.pop_back();
-        if (entries[o].flag != e.flag) return "input token " + std::to_string(i) + " closes a group of another delimiter";
+        if (entries[o].flag != e.flag)
+          return "input token " + std::to_string(i) + " closes a group of another delimiter";
         entries[o].match = static_cast<uint32_t>(i);
         e.match = o;
         break;
       }
-      default:
-        return "input token " + std::to_string(i) + " has an unknown kind";
+      default: return "input token " + std::to_string(i) + " has an unknown kind";
     }
   }
   if (!open.empty()) return "input group " + std::to_string(open.back()) + " is never closed";

@@ -48,9 +48,7 @@ class Buffer {
   const Entry& at(size_t i) const { return entries_[i]; }
   const std::vector<Entry>& entries() const { return entries_; }
   /// Ident text without `r#`, punct character, literal source text; empty for groups.
-  std::string_view text(size_t i) const {
-    return text_.substr(entries_[i].text_off, entries_[i].text_len);
-  }
+  std::string_view text(size_t i) const { return text_.substr(entries_[i].text_off, entries_[i].text_len); }
   Delimiter delimiter(size_t i) const { return static_cast<Delimiter>(entries_[i].flag); }
 
  private:
@@ -80,11 +78,9 @@ TokenStream reemit(const Buffer& buf, Range range);
 /// `none_group`, which lets a parser take one as a whole.
 class Cursor {
  public:
-  Cursor(const Buffer& buf, uint32_t pos, uint32_t scope_end)
-      : buf_(&buf), pos_(pos), end_(scope_end) {}
+  Cursor(const Buffer& buf, uint32_t pos, uint32_t scope_end) : buf_(&buf), pos_(pos), end_(scope_end) {}
   /// A cursor over the whole buffer.
-  explicit Cursor(const Buffer& buf)
-      : buf_(&buf), pos_(0), end_(static_cast<uint32_t>(buf.size())) {}
+  explicit Cursor(const Buffer& buf) : buf_(&buf), pos_(0), end_(static_cast<uint32_t>(buf.size())) {}
 
   const Buffer& buffer() const { return *buf_; }
   /// Position of the next token, after stepping into invisible groups.
@@ -98,13 +94,13 @@ class Cursor {
   uint32_t peek_index() const { return pos(); }
   const Entry* peek() const;
 
-  std::optional<uint32_t> ident();                    // any identifier, keywords included
-  bool keyword(std::string_view word);                // a non-raw identifier with this text
-  bool punct(char c);                                 // one punctuation character
-  bool punct_joint(char c);                           // joined to the next punct
-  bool path_sep();                                    // `::`
+  std::optional<uint32_t> ident();      // any identifier, keywords included
+  bool keyword(std::string_view word);  // a non-raw identifier with this text
+  bool punct(char c);                   // one punctuation character
+  bool punct_joint(char c);             // joined to the next punct
+  bool path_sep();                      // `::`
   std::optional<uint32_t> literal();
-  std::optional<uint32_t> lifetime();                 // `'` joint + ident; returns the `'`
+  std::optional<uint32_t> lifetime();  // `'` joint + ident; returns the `'`
   /// A visible group of the given delimiter; returns its Open index and the
   /// cursor over its contents.
   std::optional<std::pair<uint32_t, Cursor>> group(Delimiter d);

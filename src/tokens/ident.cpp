@@ -18,8 +18,8 @@ struct XidRange {
 template <size_t N>
 bool in_table(const XidRange (&table)[N], char32_t c) {
   // First range whose upper end is not below `c`; `c` is in it or in none.
-  const XidRange* it = std::lower_bound(
-      table, table + N, c, [](const XidRange& r, char32_t v) { return r.hi < v; });
+  const XidRange* it =
+      std::lower_bound(table, table + N, c, [](const XidRange& r, char32_t v) { return r.hi < v; });
   return it != table + N && it->lo <= c;
 }
 

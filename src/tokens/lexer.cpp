@@ -23,14 +23,12 @@ constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?";
 
 bool is_punct_char(char c) { return kPunctChars.find(c) != std::string_view::npos; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char32_t c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Pattern_White_Space, which the language treats as whitespace.
 bool is_whitespace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E || c == 0x200F ||
-         c == 0x2028 || c == 0x2029;
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 ||
+         c == 0x2029;
 }
 
 bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
@@ -187,9 +185,7 @@ class Lexer {
     return DocStyle::None;
   }
 
-  bool comment_at(size_t p) const {
-    return byte(p) == '/' && (byte(p + 1) == '/' || byte(p + 1) == '*');
-  }
+  bool comment_at(size_t p) const { return byte(p) == '/' && (byte(p + 1) == '/' || byte(p + 1) == '*'); }
 
   // ---- prelude: byte order mark and `#!` line ----
 
@@ -255,8 +251,7 @@ class Lexer {
   void doc(DocStyle style, std::string_view body, size_t offset) {
     for (size_t i = 0; i < body.size(); ++i) {
       if (body[i] == '\r' && (i + 1 == body.size() || body[i + 1] != '\n')) {
-        return fail("bare cr not allowed in doc comment",
-                    static_cast<size_t>(body.data() - src_.data()) + i);
+        return fail("bare cr not allowed in doc comment", static_cast<size_t>(body.data() - src_.data()) + i);
       }
     }
     std::string value;
@@ -270,15 +265,13 @@ class Lexer {
     if (style == DocStyle::Inner) {
       push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 1, 1, offset);
     }
-    const uint32_t open_index =
-        push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
+    const uint32_t open_index = push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
     const std::string quoted = quote_string(value, /*escape_single_quote=*/true);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
-    const uint32_t close_index =
-        push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
+    const uint32_t close_index = push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     entries_[open_index].match = close_index;
     entries_[close_index].match = open_index;
   }
@@ -300,15 +293,36 @@ class Lexer {
       return;
     }
     switch (b) {
-      case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r': ++pos_; return;
+      case '(':
+        open(Delimiter::Parenthesis, start);
         ++pos_;
         return;
-      case '(': open(Delimiter::Parenthesis, start); ++pos_; return;
-      case '[': open(Delimiter::Bracket, start); ++pos_; return;
-      case '{': open(Delimiter::Brace, start); ++pos_; return;
-      case ')': close(Delimiter::Parenthesis, start); ++pos_; return;
-      case ']': close(Delimiter::Bracket, start); ++pos_; return;
-      case '}': close(Delimiter::Brace, start); ++pos_; return;
+      case '[':
+        open(Delimiter::Bracket, start);
+        ++pos_;
+        return;
+      case '{':
+        open(Delimiter::Brace, start);
+        ++pos_;
+        return;
+      case ')':
+        close(Delimiter::Parenthesis, start);
+        ++pos_;
+        return;
+      case ']':
+        close(Delimiter::Bracket, start);
+        ++pos_;
+        return;
+      case '}':
+        close(Delimiter::Brace, start);
+        ++pos_;
+        return;
       case '"': return quoted_string(start, start);
       case '\'': return quote(start);
       case 'r':
@@ -332,8 +346,7 @@ class Lexer {
         if (byte(start + 1) == '/') return line_comment(start);
         if (byte(start + 1) == '*') return block_comment(start);
         return punct(start);
-      default:
-        break;
+      default: break;
     }
     if (is_digit(static_cast<unsigned char>(b))) return number(start);
     if (b == '_' || is_xid_start(static_cast<unsigned char>(b))) return ident(start);
@@ -344,8 +357,7 @@ class Lexer {
   void punct(size_t start) {
     const size_t next = start + 1;
     const bool joint = next < n_ && is_punct_char(src_[next]) && !comment_at(next);
-    push_source(Kind::Punct, static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone),
-                start, next);
+    push_source(Kind::Punct, static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone), start, next);
     pos_ = next;
   }
 
@@ -387,9 +399,9 @@ class Lexer {
     size_t p = quote_pos + 1;
     while (p < n_ && src_[p] != '"') p += src_[p] == '\\' ? 2 : 1;
     if (p >= n_) {
-      const char* what = start == quote_pos        ? "unterminated double quote string"
-                         : src_[start] == 'b'      ? "unterminated double quote byte string"
-                                                   : "unterminated c string";
+      const char* what = start == quote_pos   ? "unterminated double quote string"
+                         : src_[start] == 'b' ? "unterminated double quote byte string"
+                                              : "unterminated c string";
       return fail(what, start);
     }
     pos_ = suffix_end(p + 1);
@@ -402,8 +414,7 @@ class Lexer {
     while (p < n_ && src_[p] == '#') ++p;
     const size_t hashes = p - hash_pos;
     if (hashes > kMaxRawHashes) {
-      return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols",
-                  start);
+      return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols", start);
     }
     if (byte(p) != '"') {
       return fail("found invalid character; only `#` is allowed in raw string delimitation", p);

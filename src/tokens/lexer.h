@@ -19,10 +19,10 @@
 namespace zel {
 
 struct LexResult {
-  std::optional<Buffer> buffer;    // set on success
-  std::vector<uint32_t> offsets;   // byte offset in the source of each entry
-  std::string error;               // set on failure
-  uint32_t error_offset = 0;       // byte offset of the failure
+  std::optional<Buffer> buffer;   // set on success
+  std::vector<uint32_t> offsets;  // byte offset in the source of each entry
+  std::string error;              // set on failure
+  uint32_t error_offset = 0;      // byte offset of the failure
 };
 
 /// Lexes `source`; never throws, never recurses on nesting depth.

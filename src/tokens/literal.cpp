@@ -6,7 +6,6 @@
 namespace zel {
 namespace {
 
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -118,8 +117,7 @@ std::optional<std::string> cooked(std::string_view text) {
           ++p;
         }
         break;
-      default:
-        return std::nullopt;
+      default: return std::nullopt;
     }
   }
   return std::nullopt;  // no closing quote
@@ -182,9 +180,7 @@ std::string quote_string(std::string_view value, bool escape_single_quote) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
-      case '\'':
-        out += escape_single_quote ? "\\'" : "'";
-        break;
+      case '\'': out += escape_single_quote ? "\\'" : "'"; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;

@@ -20,11 +20,11 @@ constexpr int kMaxDepth = 256;
 // `try`, ...) stay identifiers, since 2015 code may use them as names.
 // Sorted, for binary search.
 constexpr std::string_view kReserved[] = {
-    "Self",  "_",      "abstract", "as",     "become",  "box",    "break",   "const",  "continue", "crate",
-    "do",    "else",   "enum",     "extern", "false",   "final",  "fn",      "for",    "if",       "impl",
-    "in",    "let",    "loop",     "macro",  "match",   "mod",    "move",    "mut",    "override", "priv",
-    "pub",   "ref",    "return",   "self",   "static",  "struct", "super",   "trait",  "true",     "type",
-    "typeof", "unsafe", "unsized", "use",    "virtual", "where",  "while",   "yield",
+    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
+    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
+    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
+    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
+    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
 };
 
 bool is_reserved(std::string_view word) {
@@ -41,12 +41,12 @@ struct Failure {
 
 // A group whose contents still need checking, and what they must hold.
 enum class What : uint8_t {
-  Type,         // an invisible group standing for one type
-  ConstOrType,  // an invisible group standing for a generic argument: a type or an expression
-  TypeList,     // tuple or parenthesized type, `Fn(A, B)` arguments
-  ArrayOrSlice, // `[T]` or `[T; N]`
-  FnParams,     // parameters of a function pointer type
-  Bound,        // a parenthesized bound `(Trait)`
+  Type,          // an invisible group standing for one type
+  ConstOrType,   // an invisible group standing for a generic argument: a type or an expression
+  TypeList,      // tuple or parenthesized type, `Fn(A, B)` arguments
+  ArrayOrSlice,  // `[T]` or `[T; N]`
+  FnParams,      // parameters of a function pointer type
+  Bound,         // a parenthesized bound `(Trait)`
 };
 
 struct Pending {
@@ -101,7 +101,8 @@ class Parser {
   // group re-emits with the group.
   Range finish_range(uint32_t begin, const Cursor& c) const {
     uint32_t end = c.raw_pos();
-    while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin) ++end;
+    while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin)
+      ++end;
     return Range{begin, std::max(begin, end)};
   }
   static bool at_none_group(const Cursor& c) {
@@ -225,7 +226,8 @@ ParseResult Parser::run() {
     Pending p = pending_.back();
     pending_.pop_back();
     // A group wholly after the error found so far cannot hold an earlier one.
-    if (error_ && error_->start != kCallSite && p.inner.raw_pos() > static_cast<uint32_t>(error_->start)) continue;
+    if (error_ && error_->start != kCallSite && p.inner.raw_pos() > static_cast<uint32_t>(error_->start))
+      continue;
     try {
       process(p);
     } catch (Failure& f) {
@@ -736,7 +738,8 @@ void Parser::parse_generic_arg(Cursor& c) {
     defer(g->second, What::ConstOrType);
     return;
   }
-  if (c.lifetime() || c.literal() || c.keyword("true") || c.keyword("false") || c.group(Delimiter::Brace)) return;
+  if (c.lifetime() || c.literal() || c.keyword("true") || c.keyword("false") || c.group(Delimiter::Brace))
+    return;
   if (c.punct('-')) {
     if (!c.literal()) expected(c, "a literal after `-`");
     return;
@@ -863,9 +866,7 @@ void Parser::process(const Pending& p) {
       parse_expr(c);
       if (!c.eof()) expected(c, "`]`");
       break;
-    case What::FnParams:
-      parse_fn_params(c);
-      break;
+    case What::FnParams: parse_fn_params(c); break;
     case What::Bound:
       parse_bound(c);
       if (!c.eof()) expected(c, "`)`");

@@ -13,19 +13,19 @@ namespace zel {
 /// One outer attribute `#[...]`.
 struct Attribute {
   enum class Form : uint8_t { Path, List, NameValue };
-  uint32_t pound = 0;      // the `#`
-  uint32_t bracket = 0;    // the bracket group's Open
+  uint32_t pound = 0;    // the `#`
+  uint32_t bracket = 0;  // the bracket group's Open
   bool leading_colons = false;
   std::vector<uint32_t> path;  // identifier entries of the path, in order
   Form form = Form::Path;
-  Range args;              // List: the delimited group; NameValue: the value after `=`
+  Range args;  // List: the delimited group; NameValue: the value after `=`
 };
 
 struct Field {
   std::vector<Attribute> attrs;
-  Range vis;                          // empty when inherited (an empty invisible group is too)
-  std::optional<uint32_t> name;       // named fields only
-  Range type;                         // the field's type, as written
+  Range vis;                     // empty when inherited (an empty invisible group is too)
+  std::optional<uint32_t> name;  // named fields only
+  Range type;                    // the field's type, as written
 };
 
 struct Fields {
@@ -36,10 +36,10 @@ struct Fields {
 
 struct Variant {
   std::vector<Attribute> attrs;
-  Range vis;                          // accepted here; the compiler rejects it later
+  Range vis;  // accepted here; the compiler rejects it later
   uint32_t name = 0;
   Fields fields;
-  Range discriminant;                 // the expression after `=`, if any
+  Range discriminant;  // the expression after `=`, if any
 };
 
 struct TypeDefinition {
@@ -47,12 +47,12 @@ struct TypeDefinition {
   std::vector<Attribute> attrs;
   Range vis;
   Kind kind = Kind::Struct;
-  uint32_t keyword = 0;               // `struct`, `enum` or `union`
+  uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t name = 0;
-  Range generics;                     // `<...>`, empty when absent
-  Range where_clause;                 // `where` to the last predicate (and its comma); empty when absent
-  Fields fields;                      // Struct and Union (Named)
-  std::vector<Variant> variants;      // Enum
+  Range generics;                 // `<...>`, empty when absent
+  Range where_clause;             // `where` to the last predicate (and its comma); empty when absent
+  Fields fields;                  // Struct and Union (Named)
+  std::vector<Variant> variants;  // Enum
 };
 
 /// A parse error: one or more messages, each with a span range.

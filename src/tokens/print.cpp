@@ -28,8 +28,14 @@ class Printer {
     Delimiter d = stack_.back();
     stack_.pop_back();
     switch (d) {
-      case Delimiter::Parenthesis: need_space_ = false; word(")"); break;
-      case Delimiter::Bracket: need_space_ = false; word("]"); break;
+      case Delimiter::Parenthesis:
+        need_space_ = false;
+        word(")");
+        break;
+      case Delimiter::Bracket:
+        need_space_ = false;
+        word("]");
+        break;
       case Delimiter::Brace:
         if (empty_) need_space_ = false;
         word("}");
@@ -60,9 +66,7 @@ class Printer {
           leaf();
           open(buf.delimiter(i));
           break;
-        case Entry::Kind::Close:
-          close();
-          break;
+        case Entry::Kind::Close: close(); break;
       }
     }
   }
@@ -102,9 +106,7 @@ std::string print(const TokenStream& stream, const Buffer* input) {
         p.leaf();
         p.open(static_cast<Delimiter>(t.flag));
         break;
-      case Token::Kind::Close:
-        p.close();
-        break;
+      case Token::Kind::Close: p.close(); break;
       case Token::Kind::Input:
         if (input == nullptr || t.input >= input->size()) {
           p.word("<input " + std::to_string(t.input) + ">");

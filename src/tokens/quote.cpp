@@ -8,8 +8,7 @@ namespace zel {
 namespace {
 
 bool is_emitted_pair(char a, char b) {
-  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') ||
-         (a == '=' && b == '=');
+  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') || (a == '=' && b == '=');
 }
 
 }  // namespace
@@ -100,9 +99,7 @@ Quote::Quote(std::string_view source) {
         t.kind = Token::Kind::Open;
         t.flag = e.flag;
         break;
-      case Entry::Kind::Close:
-        t.kind = Token::Kind::Close;
-        break;
+      case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
     }
     nodes_.push_back(std::move(node));
   }
@@ -121,9 +118,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     switch (node.kind) {
-      case Node::Kind::Token:
-        out.push(node.token);
-        break;
+      case Node::Kind::Token: out.push(node.token); break;
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
         if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
@@ -141,7 +136,8 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
           if (nodes_[k].kind != Node::Kind::Var) continue;
           const Arg* a = bound[nodes_[k].var];
           if (a->many == nullptr) continue;
-          if (count != none && count != a->many->size()) internal_error("template repetition over lists of different lengths");
+          if (count != none && count != a->many->size())
+            internal_error("template repetition over lists of different lengths");
           count = a->many->size();
         }
         if (count == none) internal_error("template repetition contains no list");
@@ -160,8 +156,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
         i = node.end;
         break;
       }
-      case Node::Kind::EndRepeat:
-        break;
+      case Node::Kind::EndRepeat: break;
     }
   }
 }

@@ -51,10 +51,10 @@ class Quote {
  private:
   struct Node {
     enum class Kind : uint8_t { Token, Var, Repeat, EndRepeat } kind;
-    Token token;           // Token: the template token; Repeat: separator (if has_sep)
+    Token token;  // Token: the template token; Repeat: separator (if has_sep)
     bool has_sep = false;
-    uint32_t var = 0;      // Var: index into names_
-    uint32_t end = 0;      // Repeat: index of its EndRepeat
+    uint32_t var = 0;  // Var: index into names_
+    uint32_t end = 0;  // Repeat: index of its EndRepeat
   };
   std::vector<Node> nodes_;
   std::vector<std::string> names_;

@@ -31,7 +31,7 @@ struct Token {
     String = 3,   // text is a string *value*; the host builds the literal
     Open = 4,     // flag = Delimiter; span is the group's span
     Close = 5,
-    Input = 6,    // re-emit input entry `input` as it came
+    Input = 6,  // re-emit input entry `input` as it came
   };
 
   Kind kind = Kind::Ident;

@@ -13,10 +13,9 @@ namespace {
 using test::canonical;
 using test::expand_source;
 using test::expanded;
-using test::kOnlyNewtypes;
 using test::kNamedField;
+using test::kOnlyNewtypes;
 using test::wrapped;
-
 
 /// The five operator impls for `name` over `inner`, written out per operator.
 std::string zel_ops_text(const std::string& name, const std::string& inner) {
@@ -26,8 +25,8 @@ std::string zel_ops_text(const std::string& name, const std::string& inner) {
   for (const auto& [trait_name, method] : ops) {
     const std::string t = trait_name, m = method;
     out += "impl ::core::ops::" + t + " for " + name + " { type Output = Self; #[inline] fn " + m +
-           "(self, other: Self) -> Self { " + name + "(<" + inner + " as ::core::ops::" + t + ">::" +
-           m + "(self.0, other.0)) } } ";
+           "(self, other: Self) -> Self { " + name + "(<" + inner + " as ::core::ops::" + t + ">::" + m +
+           "(self.0, other.0)) } } ";
   }
   return canonical(out);
 }

@@ -12,7 +12,7 @@ namespace zel::test {
 namespace {
 
 // Restated here rather than taken from the generators, so an order slip shows.
-const char* const kTypes[] = {"i64", "u64",   "isize", "i8",  "i16", "i32", "i128",
+const char* const kTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
                               "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
 
 std::string newtype_from(const std::string& path, const std::string& name, const std::string& inner) {
@@ -27,8 +27,8 @@ std::string newtype_from(const std::string& path, const std::string& name, const
 std::string newtype_to(const std::string& path, const std::string& name, const std::string& inner) {
   std::string s = "impl " + path + "::ToPrimitive for " + name + " {";
   for (const char* t : kTypes) {
-    s += std::string(" #[inline] fn to_") + t + "(&self) -> ::core::option::Option<" + t + "> { <" +
-         inner + " as " + path + "::ToPrimitive>::to_" + t + "(&self.0) }";
+    s += std::string(" #[inline] fn to_") + t + "(&self) -> ::core::option::Option<" + t + "> { <" + inner +
+         " as " + path + "::ToPrimitive>::to_" + t + "(&self.0) }";
   }
   return s + " }";
 }
@@ -52,8 +52,7 @@ TEST(ConvertNewtype, ForwardsEveryPrimitiveToTheInnerType) {
     const char* inner;
   } cases[] = {
       {"#[zel_traits = \"zt\"] struct W(u8);", "W", "u8"},
-      {"#[zel_traits = \"zt\"] struct W(::core::option::Option<u8>);", "W",
-       "::core::option::Option<u8>"},
+      {"#[zel_traits = \"zt\"] struct W(::core::option::Option<u8>);", "W", "::core::option::Option<u8>"},
       {"#[zel_traits = \"zt\"] struct r#W(u8);", "r#W", "u8"},
   };
   for (const Case& c : cases) {
@@ -69,11 +68,14 @@ TEST(ConvertNewtype, ForwardsEveryPrimitiveToTheInnerType) {
 
 TEST(ConvertNewtype, WrappedWithoutAnExplicitPath) {
   const char* source = "struct W(u8);";
-  EXPECT_EQ(expanded(Derive::FromPrimitive, source), canonical(test::wrapped_source(newtype_from("_zel_traits", "W", "u8"))));
-  EXPECT_EQ(expanded(Derive::ToPrimitive, source), canonical(test::wrapped_source(newtype_to("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::FromPrimitive, source),
+            canonical(test::wrapped_source(newtype_from("_zel_traits", "W", "u8"))));
+  EXPECT_EQ(expanded(Derive::ToPrimitive, source),
+            canonical(test::wrapped_source(newtype_to("_zel_traits", "W", "u8"))));
   EXPECT_EQ(expanded(Derive::ZelCast, source),
-            canonical(test::wrapped_source("impl _zel_traits::ZelCast for W { #[inline] fn from<T: _zel_traits::ToPrimitive>(n: T)"
-                              " -> ::core::option::Option<Self> { <u8 as _zel_traits::ZelCast>::from(n).map(W) } }")));
+            canonical(test::wrapped_source(
+                "impl _zel_traits::ZelCast for W { #[inline] fn from<T: _zel_traits::ToPrimitive>(n: T)"
+                " -> ::core::option::Option<Self> { <u8 as _zel_traits::ZelCast>::from(n).map(W) } }")));
 }
 
 TEST(ConvertEnum, ExactOutput) {
@@ -90,8 +92,10 @@ TEST(ConvertEnum, ExactOutput) {
   const std::string none = "{ ::core::option::Option::None }";
   const std::string ab_chain =
       "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else "
-      "if n == E::B as i64 { ::core::option::Option::Some(E::B) } else " + none + " }";
-  const std::string ab_match = "::core::option::Option::Some(match *self { E::A => E::A as i64, E::B => E::B as i64, })";
+      "if n == E::B as i64 { ::core::option::Option::Some(E::B) } else " +
+      none + " }";
+  const std::string ab_match =
+      "::core::option::Option::Some(match *self { E::A => E::A as i64, E::B => E::B as i64, })";
 
   struct Case {
     const char* source;
@@ -100,24 +104,31 @@ TEST(ConvertEnum, ExactOutput) {
   } cases[] = {
       {"#[zel_traits = \"zt\"] enum E {}",
        "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(_: i64)"
-       " -> ::core::option::Option<Self> { " + none + " }" + from_u64,
+       " -> ::core::option::Option<Self> { " +
+           none + " }" + from_u64,
        to_head + "match *self {}" + to_u64},
       {"#[zel_traits = \"zt\"] enum E { A }",
-       from_head + "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else " + none + " }" + from_u64,
+       from_head + "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else " + none + " }" +
+           from_u64,
        to_head + "::core::option::Option::Some(match *self { E::A => E::A as i64, })" + to_u64},
-      {"#[zel_traits = \"zt\"] enum E { A, B }", from_head + ab_chain + from_u64, to_head + ab_match + to_u64},
+      {"#[zel_traits = \"zt\"] enum E { A, B }", from_head + ab_chain + from_u64,
+       to_head + ab_match + to_u64},
       // Discriminants are read by the compiler through the casts, never copied.
       {"#[zel_traits = \"zt\"] enum E { A = 42, B = -1 }", from_head + ab_chain + from_u64,
        to_head + ab_match + to_u64},
-      {"#[zel_traits = \"zt\"] #[repr(u8)] pub enum E { #[doc = \"a\"] A, B, }", from_head + ab_chain + from_u64,
-       to_head + ab_match + to_u64},
+      {"#[zel_traits = \"zt\"] #[repr(u8)] pub enum E { #[doc = \"a\"] A, B, }",
+       from_head + ab_chain + from_u64, to_head + ab_match + to_u64},
       {"#[zel_traits = \"zt\"] enum r#E { r#A, B }",
        "impl zt::FromPrimitive for r#E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
-       " -> ::core::option::Option<Self> { if n == r#E::r#A as i64 { ::core::option::Option::Some(r#E::r#A) } else "
-       "if n == r#E::B as i64 { ::core::option::Option::Some(r#E::B) } else " + none + " }" + from_u64,
+       " -> ::core::option::Option<Self> { if n == r#E::r#A as i64 { ::core::option::Option::Some(r#E::r#A) "
+       "} else "
+       "if n == r#E::B as i64 { ::core::option::Option::Some(r#E::B) } else " +
+           none + " }" + from_u64,
        "impl zt::ToPrimitive for r#E { #[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self)"
-       " -> ::core::option::Option<i64> { ::core::option::Option::Some(match *self { r#E::r#A => r#E::r#A as i64,"
-       " r#E::B => r#E::B as i64, })" + to_u64},
+       " -> ::core::option::Option<i64> { ::core::option::Option::Some(match *self { r#E::r#A => r#E::r#A as "
+       "i64,"
+       " r#E::B => r#E::B as i64, })" +
+           to_u64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -128,11 +139,12 @@ TEST(ConvertEnum, ExactOutput) {
 
 TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
   EXPECT_EQ(expanded(Derive::ToPrimitive, "enum E { A }"),
-            canonical(test::wrapped_source("impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
-                              " fn to_i64(&self) -> ::core::option::Option<i64> {"
-                              " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
-                              " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
-                              " self.to_i64().map(|x| x as u64) } }")));
+            canonical(test::wrapped_source(
+                "impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
+                " fn to_i64(&self) -> ::core::option::Option<i64> {"
+                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
+                " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
+                " self.to_i64().map(|x| x as u64) } }")));
 }
 
 // Up to the limit the tests form one `else` chain; beyond it they are flat
@@ -153,7 +165,8 @@ TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
                             : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
     }
     expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
-    expected += " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+    expected +=
+        " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
 
     Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
     EXPECT_EQ(count_idents(e.tokens, "else"), c.chained ? c.variants : 0u);
@@ -166,7 +179,8 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
   const std::string unitary = "can be applied only to unitary enums and newtypes, ";
   const std::string neither = "can be applied only to enums and newtypes, ";
   const std::string named =
-      "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, "
+      "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style "
+      "newtype, "
       "or submit a PR!";
   struct Case {
     const char* source;
@@ -209,7 +223,8 @@ TEST(ConvertMessages, StepOrder) {
       {Derive::FromPrimitive, "#[zel_traits] struct S;", not_a_str},
       {Derive::ToPrimitive, "#[zel_traits] struct S;", not_a_str},
       // ... except for ZelCast, which checks the shape first.
-      {Derive::ZelCast, "#[zel_traits] struct S(u8, u8);", "abort: This trait can only be derived for newtypes"},
+      {Derive::ZelCast, "#[zel_traits] struct S(u8, u8);",
+       "abort: This trait can only be derived for newtypes"},
       {Derive::ZelCast, "enum E { A }", "abort: This trait can only be derived for newtypes"},
       {Derive::ZelCast, "#[zel_traits] struct S(u8);", not_a_str},
   };

@@ -67,8 +67,9 @@ TEST(ExpandScan, OnlyTypeDefinitionsWithARealDerive) {
 }
 
 TEST(ExpandScan, DerivePathsAndTheirPositions) {
-  Buffer b = lex_ok("#[derive(Clone, zel_derive::Zero, ::zel_derive::One, r#Zel, Self::X<u8>, , Float)]\n"
-                    "struct S(u8);");
+  Buffer b = lex_ok(
+      "#[derive(Clone, zel_derive::Zero, ::zel_derive::One, r#Zel, Self::X<u8>, , Float)]\n"
+      "struct S(u8);");
   const std::vector<FoundDefinition> defs = find_definitions(b);
   ASSERT_EQ(defs.size(), 1u);
   ASSERT_EQ(defs[0].attrs.size(), 1u);
@@ -97,10 +98,11 @@ std::vector<std::string> ranges(std::string_view source) {
 }
 
 TEST(ExpandScan, DefinitionsEndWhereTheyEnd) {
-  EXPECT_EQ(ranges("#![allow(x)]\n/// Doc.\n#[derive(Zero)] #[repr(C)]\n"
-                   "struct A<const N: usize = { 3 }>(u8) where [u8; N]: Sized; fn after() {}"),
-            (Names{printed("#[doc = \" Doc.\"] #[derive(Zero)] #[repr(C)] struct A<const N: usize = { 3 }>(u8) "
-                           "where [u8; N]: Sized;")}));
+  EXPECT_EQ(
+      ranges("#![allow(x)]\n/// Doc.\n#[derive(Zero)] #[repr(C)]\n"
+             "struct A<const N: usize = { 3 }>(u8) where [u8; N]: Sized; fn after() {}"),
+      (Names{printed("#[doc = \" Doc.\"] #[derive(Zero)] #[repr(C)] struct A<const N: usize = { 3 }>(u8) "
+                     "where [u8; N]: Sized;")}));
   EXPECT_EQ(ranges("#[derive(Zero)] struct B<T> where T: Tr<{ 1 }> { x: T } struct After;"),
             (Names{printed("#[derive(Zero)] struct B<T> where T: Tr<{ 1 }> { x: T }")}));
   EXPECT_EQ(ranges("#[derive(Zero)] struct F<F: Fn() -> u8>(F); const X: u8 = 1;"),
@@ -129,7 +131,8 @@ TEST(ExpandScan, DeepNestingNeedsNoStack) {
 }
 
 TEST(ExpandInput, RemovesTheDerivesUsedUpAndMapsBack) {
-  Buffer b = lex_ok("#[derive(Clone)]\n/// d\n#[derive(Zero, One)]\n#[derive(Debug)]\n#[allow(x)]\nstruct S(u8);");
+  Buffer b =
+      lex_ok("#[derive(Clone)]\n/// d\n#[derive(Zero, One)]\n#[derive(Debug)]\n#[allow(x)]\nstruct S(u8);");
   const std::vector<FoundDefinition> defs = find_definitions(b);
   ASSERT_EQ(defs.size(), 1u);
   const FoundDefinition& d = defs[0];
@@ -190,8 +193,9 @@ TEST(ExpandPretty, LinesAndIndentation) {
             "    }\n"
             "};\n");
   EXPECT_EQ(laid_out("impl X for Y {} struct S;"), "impl X for Y {}\n\nstruct S;\n");
-  EXPECT_EQ(laid_out("fn f() { match *self { A => 1, B => { 2 } } }"),
-            "fn f() {\n    match *self {\n        A => 1,\n        B => {\n            2\n        }\n    }\n}\n");
+  EXPECT_EQ(
+      laid_out("fn f() { match *self { A => 1, B => { 2 } } }"),
+      "fn f() {\n    match *self {\n        A => 1,\n        B => {\n            2\n        }\n    }\n}\n");
   // Braces inside parentheses stay on the line.
   EXPECT_EQ(laid_out("fn f() { g(match x { A => 1, B => 2 }).map(|x| x as u64) }"),
             "fn f() {\n    g(match x { A => 1, B => 2 }).map(|x| x as u64)\n}\n");
@@ -297,8 +301,9 @@ TEST(ExpandArguments, Forms) {
   } bad[] = {
       {{"--derive"}, "`--derive` needs a derive name"},
       {{"--derive="}, "`--derive` needs a derive name"},
-      {{"--derive", "Debug"}, "unknown derive `Debug`; the derives are FromPrimitive, ToPrimitive, ZelOps, "
-                              "ZelCast, Zero, One, Zel, Float, Signed, Unsigned"},
+      {{"--derive", "Debug"},
+       "unknown derive `Debug`; the derives are FromPrimitive, ToPrimitive, ZelOps, "
+       "ZelCast, Zero, One, Zel, Float, Signed, Unsigned"},
       {{"--rustfmt"}, "unknown option `--rustfmt`"},
       {{"a.rs", "-"}, "more than one input file given (`a.rs`, `-`)"},
   };
@@ -354,7 +359,8 @@ TEST(ExpandRun, StatusOutputAndSelection) {
 
   Options dump_options;
   dump_options.dump_tokens = true;
-  Outcome dumped = expand_source("#[derive(Clone)] /// d\n#[derive(Record)] struct r#S;", "f.rs", dump_options);
+  Outcome dumped =
+      expand_source("#[derive(Clone)] /// d\n#[derive(Record)] struct r#S;", "f.rs", dump_options);
   EXPECT_EQ(dumped.out,
             "== r#S\npunct # alone\nopen [\nident doc\npunct = alone\nliteral \" d\"\nclose ]\n"
             "punct # alone\nopen [\nident derive\nopen (\nident Record\nclose )\nclose ]\n"

@@ -28,7 +28,9 @@ struct Method {
 std::vector<Method> methods_of(const test::Expansion& e) {
   const std::vector<Token>& ts = e.tokens.tokens();
   size_t i = 0;
-  while (i < ts.size() && !(ts[i].kind == Token::Kind::Open && ts[i].flag == static_cast<uint8_t>(Delimiter::Brace))) ++i;
+  while (i < ts.size() &&
+         !(ts[i].kind == Token::Kind::Open && ts[i].flag == static_cast<uint8_t>(Delimiter::Brace)))
+    ++i;
   std::vector<Method> out;
   std::vector<TokenStream> chunks;
   int depth = 0;
@@ -89,14 +91,16 @@ TEST(FloatMethods, TextOfEachShape) {
        "#[inline] fn atan2(self, other: Self) -> Self { W(<f64 as fp::Float>::atan2(self.0, other.0)) }"},
       // the one-method shapes
       {"mul_add",
-       "#[inline] fn mul_add(self, a: Self, b: Self) -> Self { W(<f64 as fp::Float>::mul_add(self.0, a.0, b.0)) }"},
+       "#[inline] fn mul_add(self, a: Self, b: Self) -> Self { W(<f64 as fp::Float>::mul_add(self.0, a.0, "
+       "b.0)) }"},
       // The exponent is a plain `i32` and passes unchanged.
       {"powi", "#[inline] fn powi(self, n: i32) -> Self { W(<f64 as fp::Float>::powi(self.0, n)) }"},
       {"powf", "#[inline] fn powf(self, n: Self) -> Self { W(<f64 as fp::Float>::powf(self.0, n.0)) }"},
       {"log", "#[inline] fn log(self, base: Self) -> Self { W(<f64 as fp::Float>::log(self.0, base.0)) }"},
       // Both halves are bound, then each is wrapped.
       {"sin_cos",
-       "#[inline] fn sin_cos(self) -> (Self, Self) { let (x, y) = <f64 as fp::Float>::sin_cos(self.0); (W(x), W(y)) }"},
+       "#[inline] fn sin_cos(self) -> (Self, Self) { let (x, y) = <f64 as fp::Float>::sin_cos(self.0); "
+       "(W(x), W(y)) }"},
       {"integer_decode",
        "#[inline] fn integer_decode(self) -> (u64, i16, i8) { <f64 as fp::Float>::integer_decode(self.0) }"},
   };
@@ -111,13 +115,63 @@ TEST(FloatMethods, TextOfEachShape) {
 
 TEST(FloatMethods, AllNamesInOrder) {
   const std::vector<std::string> expected = {
-      "nan", "infinity", "neg_infinity", "neg_zero", "min_value", "min_positive_value",
-      "max_value", "is_nan", "is_infinite", "is_finite", "is_normal", "classify", "floor", "ceil",
-      "round", "trunc", "fract", "abs", "signum", "is_sign_positive", "is_sign_negative",
-      "mul_add", "recip", "powi", "powf", "sqrt", "exp", "exp2", "ln", "log", "log2", "log10",
-      "max", "min", "abs_sub", "cbrt", "hypot", "sin", "cos", "tan", "asin", "acos", "atan",
-      "atan2", "sin_cos", "exp_m1", "ln_1p", "sinh", "cosh", "tanh", "asinh", "acosh", "atanh",
-      "integer_decode", "epsilon", "to_degrees", "to_radians",
+      "nan",
+      "infinity",
+      "neg_infinity",
+      "neg_zero",
+      "min_value",
+      "min_positive_value",
+      "max_value",
+      "is_nan",
+      "is_infinite",
+      "is_finite",
+      "is_normal",
+      "classify",
+      "floor",
+      "ceil",
+      "round",
+      "trunc",
+      "fract",
+      "abs",
+      "signum",
+      "is_sign_positive",
+      "is_sign_negative",
+      "mul_add",
+      "recip",
+      "powi",
+      "powf",
+      "sqrt",
+      "exp",
+      "exp2",
+      "ln",
+      "log",
+      "log2",
+      "log10",
+      "max",
+      "min",
+      "abs_sub",
+      "cbrt",
+      "hypot",
+      "sin",
+      "cos",
+      "tan",
+      "asin",
+      "acos",
+      "atan",
+      "atan2",
+      "sin_cos",
+      "exp_m1",
+      "ln_1p",
+      "sinh",
+      "cosh",
+      "tanh",
+      "asinh",
+      "acosh",
+      "atanh",
+      "integer_decode",
+      "epsilon",
+      "to_degrees",
+      "to_radians",
   };
   ASSERT_EQ(expected.size(), 57u);
   std::vector<std::string> names;
@@ -161,9 +215,9 @@ TEST(FloatImpl, TokenCounts) {
   EXPECT_EQ(inlines, 57u);
   EXPECT_EQ(receivers, 49u);  // every method but the eight constants
   EXPECT_EQ(fields, 58u);
-  EXPECT_EQ(names, 51u);      // header, 48 wrapping calls, both halves of sin_cos
+  EXPECT_EQ(names, 51u);  // header, 48 wrapping calls, both halves of sin_cos
   EXPECT_EQ(inners, 57u);
-  EXPECT_EQ(paths, 58u);      // header and one qualified call per method
+  EXPECT_EQ(paths, 58u);  // header and one qualified call per method
 }
 
 TEST(FloatImpl, DefaultPathIsWrapped) {
@@ -188,7 +242,8 @@ TEST(FloatImpl, InnerAsWritten) {
   test::Expansion e = expand_source(Derive::Float, "#[zel_traits = \"fp\"] pub struct Len(pub crate::Real);");
   const std::vector<Method> methods = methods_of(e);
   ASSERT_EQ(methods.size(), 57u);
-  EXPECT_EQ(methods[0].text, canonical("#[inline] fn nan() -> Self { Len(<crate::Real as fp::Float>::nan()) }"));
+  EXPECT_EQ(methods[0].text,
+            canonical("#[inline] fn nan() -> Self { Len(<crate::Real as fp::Float>::nan()) }"));
 }
 
 TEST(FloatImpl, Failures) {

@@ -13,11 +13,10 @@ namespace {
 using test::canonical;
 using test::expand_source;
 using test::expanded;
+using test::kNamedField;
 using test::kNotAStr;
 using test::kOnlyNewtypes;
-using test::kNamedField;
 using test::wrapped;
-
 
 std::string path_of(std::string_view source) {
   Buffer b = test::lex_ok(source);
@@ -187,8 +186,7 @@ TEST(FrameEntry, UnsignedAcceptsEveryDefinition) {
   for (const char* source : {"struct S;", "struct S { a: u8 }", "struct S(u8, u16);", "enum E { A(u8), B }",
                              "enum E {}", "union U { a: u8 }", "struct S<T: Copy>(T) where T: Clone;"}) {
     std::string name = source[0] == 'e' ? "E" : source[0] == 'u' ? "U" : "S";
-    EXPECT_EQ(expanded(Derive::Unsigned, source),
-              wrapped("impl _zel_traits::Unsigned for " + name + " {}"))
+    EXPECT_EQ(expanded(Derive::Unsigned, source), wrapped("impl _zel_traits::Unsigned for " + name + " {}"))
         << source;
   }
   EXPECT_EQ(expanded(Derive::Unsigned, "#[zel_traits = \"zt\"] enum E { A { x: u8 } }"),
@@ -196,24 +194,30 @@ TEST(FrameEntry, UnsignedAcceptsEveryDefinition) {
 }
 
 TEST(FrameEntry, ZeroAndOneTokenForToken) {
-  EXPECT_EQ(expanded(Derive::Zero, "struct Meters(f64);"),
-            wrapped("impl _zel_traits::Zero for Meters { "
-                    "#[inline] fn zero() -> Self { Meters(<f64 as _zel_traits::Zero>::zero()) } "
-                    "#[inline] fn is_zero(&self) -> bool { <f64 as _zel_traits::Zero>::is_zero(&self.0) } }"));
-  EXPECT_EQ(expanded(Derive::One, "#[zel_traits = \"zt\"] pub struct W<T>(pub ::core::num::Wrapping<T>) where T: Copy;"),
-            canonical("impl zt::One for W { "
-                      "#[inline] fn one() -> Self { W(<::core::num::Wrapping<T> as zt::One>::one()) } "
-                      "#[inline] fn is_one(&self) -> bool { <::core::num::Wrapping<T> as zt::One>::is_one(&self.0) } }"));
+  EXPECT_EQ(
+      expanded(Derive::Zero, "struct Meters(f64);"),
+      wrapped("impl _zel_traits::Zero for Meters { "
+              "#[inline] fn zero() -> Self { Meters(<f64 as _zel_traits::Zero>::zero()) } "
+              "#[inline] fn is_zero(&self) -> bool { <f64 as _zel_traits::Zero>::is_zero(&self.0) } }"));
+  EXPECT_EQ(
+      expanded(Derive::One,
+               "#[zel_traits = \"zt\"] pub struct W<T>(pub ::core::num::Wrapping<T>) where T: Copy;"),
+      canonical(
+          "impl zt::One for W { "
+          "#[inline] fn one() -> Self { W(<::core::num::Wrapping<T> as zt::One>::one()) } "
+          "#[inline] fn is_one(&self) -> bool { <::core::num::Wrapping<T> as zt::One>::is_one(&self.0) } }"));
 }
 
 TEST(FrameEntry, SignedTokenForToken) {
-  EXPECT_EQ(expanded(Derive::Signed, "#[zel_traits = \"zt\"] struct S(i64);"),
-            canonical("impl zt::Signed for S { "
-                      "#[inline] fn abs(&self) -> Self { S(<i64 as zt::Signed>::abs(&self.0)) } "
-                      "#[inline] fn abs_sub(&self, other: &Self) -> Self { S(<i64 as zt::Signed>::abs_sub(&self.0, &other.0)) } "
-                      "#[inline] fn signum(&self) -> Self { S(<i64 as zt::Signed>::signum(&self.0)) } "
-                      "#[inline] fn is_positive(&self) -> bool { <i64 as zt::Signed>::is_positive(&self.0) } "
-                      "#[inline] fn is_negative(&self) -> bool { <i64 as zt::Signed>::is_negative(&self.0) } }"));
+  EXPECT_EQ(
+      expanded(Derive::Signed, "#[zel_traits = \"zt\"] struct S(i64);"),
+      canonical("impl zt::Signed for S { "
+                "#[inline] fn abs(&self) -> Self { S(<i64 as zt::Signed>::abs(&self.0)) } "
+                "#[inline] fn abs_sub(&self, other: &Self) -> Self { S(<i64 as zt::Signed>::abs_sub(&self.0, "
+                "&other.0)) } "
+                "#[inline] fn signum(&self) -> Self { S(<i64 as zt::Signed>::signum(&self.0)) } "
+                "#[inline] fn is_positive(&self) -> bool { <i64 as zt::Signed>::is_positive(&self.0) } "
+                "#[inline] fn is_negative(&self) -> bool { <i64 as zt::Signed>::is_negative(&self.0) } }"));
 }
 
 // NAME, INNER and the explicit PATH keep the input's spans; every created
@@ -268,7 +272,8 @@ TEST(FrameEntry, RenderUsesStartAndEndSpans) {
   ParseError err{{{"first", 3, 5}, {"second", kCallSite, kCallSite}}};
   TokenStream out = render_parse_error(err);
   ASSERT_EQ(out.size(), 20u);
-  EXPECT_EQ(print(out), canonical("::core::compile_error! { \"first\" } ::core::compile_error! { \"second\" }"));
+  EXPECT_EQ(print(out),
+            canonical("::core::compile_error! { \"first\" } ::core::compile_error! { \"second\" }"));
   for (int i = 0; i < 7; ++i) EXPECT_EQ(out.tokens()[i].span, 3);
   EXPECT_EQ(out.tokens()[7].span, 5);
   EXPECT_EQ(out.tokens()[8].span, 5);
@@ -280,7 +285,8 @@ TEST(Quote, SpacingRuleAndRepetition) {
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z");
   TokenStream one = ident_stream("one");
   std::vector<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
-  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})), "f (a , one) , f (b , one) , f (c , one)");
+  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})),
+            "f (a , one) , f (b , one) , f (c , one)");
   EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", std::vector<TokenStream>{}}})), "[]");
 }
 

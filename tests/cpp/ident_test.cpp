@@ -17,22 +17,35 @@ std::string bytes(const char (&text)[N]) {
 
 TEST(Ident, Validity) {
   const std::string_view valid[] = {
-      "_", "__", "_x", "x1", "a_b", "café", "日本", "ß", "Ωmega",
-      "type", "self", "Self", "crate", "async",  // keywords are identifiers
-      "x\u0301",                                  // combining mark continues
-      "x\u00B7y",                                 // middle dot continues
-      "\u2118",                                   // an Other_ID_Start
+      "_",        "__",    "_x",   "x1",   "a_b",  "café",  "日本",
+      "ß",        "Ωmega", "type", "self", "Self", "crate", "async",  // keywords are identifiers
+      "x\u0301",                                                      // combining mark continues
+      "x\u00B7y",                                                     // middle dot continues
+      "\u2118",                                                       // an Other_ID_Start
   };
   for (std::string_view t : valid) EXPECT_TRUE(is_valid_ident(t)) << t;
 
   const std::string invalid[] = {
-      "", "r#foo", "r#_", "a::b", "1abc", "a b", "a-b", "a.b", "'a", "x!", " x", "x ",
-      "\u0301x",           // combining mark cannot start
-      "\u00B7x",           // nor a middle dot
-      "\u037A",            // ID_Start but not XID_Start
-      "😀", "x😀",
+      "",
+      "r#foo",
+      "r#_",
+      "a::b",
+      "1abc",
+      "a b",
+      "a-b",
+      "a.b",
+      "'a",
+      "x!",
+      " x",
+      "x ",
+      "\u0301x",  // combining mark cannot start
+      "\u00B7x",  // nor a middle dot
+      "\u037A",   // ID_Start but not XID_Start
+      "😀",
+      "x😀",
       bytes("a\0"),
-      "\xFF", "x\x80",
+      "\xFF",
+      "x\x80",
       "\xC3",              // truncated
       "\xC1\xA1",          // overlong `a`
       "\xE0\x81\x9F",      // overlong `_`
@@ -50,12 +63,12 @@ TEST(Ident, XidTableEdges) {
     bool start, cont;
   };
   const Case cases[] = {
-      {U'\u00BF', false, false}, {U'\u00C0', true, true},  {U'\u00D6', true, true},
-      {U'\u00D7', false, false}, {U'\u00D8', true, true},  {U'0', false, true},
-      {U'_', false, true},       {U'$', false, false},     {U'\u00AA', true, true},
-      {U'\u0300', false, true},  {U'\u3400', true, true},  {U'\U00030000', true, true},
-      {U'\U000E0100', false, true}, {U'\U000E01EF', false, true}, {U'\U000E01F0', false, false},
-      {U'\U0010FFFF', false, false}, {0x110000, false, false}, {0, false, false},
+      {U'\u00BF', false, false},     {U'\u00C0', true, true},      {U'\u00D6', true, true},
+      {U'\u00D7', false, false},     {U'\u00D8', true, true},      {U'0', false, true},
+      {U'_', false, true},           {U'$', false, false},         {U'\u00AA', true, true},
+      {U'\u0300', false, true},      {U'\u3400', true, true},      {U'\U00030000', true, true},
+      {U'\U000E0100', false, true},  {U'\U000E01EF', false, true}, {U'\U000E01F0', false, false},
+      {U'\U0010FFFF', false, false}, {0x110000, false, false},     {0, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_xid_start(c.c), c.start) << std::hex << static_cast<uint32_t>(c.c);

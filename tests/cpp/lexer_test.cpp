@@ -41,8 +41,8 @@ std::string dump(const Buffer& buf) {
         static constexpr char kOpen[] = "({[";
         static constexpr char kClose[] = ")}]";
         out += (open ? kOpen : kClose)[e.flag];
-        if (e.match >= buf.size() || buf.at(e.match).match != i ||
-            buf.at(e.match).kind == e.kind || (open ? e.match <= i : e.match >= i)) {
+        if (e.match >= buf.size() || buf.at(e.match).match != i || buf.at(e.match).kind == e.kind ||
+            (open ? e.match <= i : e.match >= i)) {
           out += "<bad match>";
         }
         break;
@@ -126,8 +126,7 @@ TEST(Lexer, StringLiterals) {
       {R"("" "a b" "q\"q" "b\\")", R"(L:"" L:"a b" L:"q\"q" L:"b\\")"},
       {"\"line\nbreak\"", "L:\"line\nbreak\""},
       {R"("x"suffix "y"_z)", R"(L:"x"suffix L:"y"_z)"},
-      {R"(r"raw\" r#"a "quoted" b"# r##"x"#y"##)",
-       R"(L:r"raw\" L:r#"a "quoted" b"# L:r##"x"#y"##)"},
+      {R"(r"raw\" r#"a "quoted" b"# r##"x"#y"##)", R"(L:r"raw\" L:r#"a "quoted" b"# L:r##"x"#y"##)"},
       {R"(b"bytes" br"raw" br#"r"#)", R"(L:b"bytes" L:br"raw" L:br#"r"#)"},
       {R"(c"cstr" cr"raw" cr#"r"#)", R"(L:c"cstr" L:cr"raw" L:cr#"r"#)"},
       {R"("\q")", R"(L:"\q")"},
@@ -179,7 +178,9 @@ TEST(Lexer, DocComments) {
 
 TEST(Lexer, FilePrelude) {
   check_dumps({
-      {"\xEF\xBB\xBF" "fn", "I:fn"},
+      {"\xEF\xBB\xBF"
+       "fn",
+       "I:fn"},
       {"#!/usr/bin/env run\nfn", "I:fn"},
       {"\xEF\xBB\xBF#!/bin/x\nfn", "I:fn"},
       {"#![allow(x)]", "P:#J P:!A [ I:allow ( I:x ) ]"},
@@ -296,9 +297,43 @@ TEST(Lexer, DeepNesting) {
 // lex or fail cleanly; a success must account for every entry.
 TEST(Lexer, ArbitraryInputIsSafe) {
   static const std::string_view kPieces[] = {
-      "\"", "'", "#", "r", "b", "c", "/", "\\", "*", "!", "\n", "\r", "(", ")", "{", "}",
-      "[", "]", "0", "x", "1", "e", ".", "_", "u", "=", "<", " ", "a", "\xC3\xA9", "\xE6\x97\xA5",
-      "\xE6\x97", "\xFF", "\x80", "-", "+", "\xEF\xBB\xBF",
+      "\"",
+      "'",
+      "#",
+      "r",
+      "b",
+      "c",
+      "/",
+      "\\",
+      "*",
+      "!",
+      "\n",
+      "\r",
+      "(",
+      ")",
+      "{",
+      "}",
+      "[",
+      "]",
+      "0",
+      "x",
+      "1",
+      "e",
+      ".",
+      "_",
+      "u",
+      "=",
+      "<",
+      " ",
+      "a",
+      "\xC3\xA9",
+      "\xE6\x97\xA5",
+      "\xE6\x97",
+      "\xFF",
+      "\x80",
+      "-",
+      "+",
+      "\xEF\xBB\xBF",
   };
   std::mt19937 rng(12345);
   for (int round = 0; round < 5000; ++round) {
@@ -323,15 +358,17 @@ TEST(Lexer, LineColumn) {
     uint32_t offset, line, column;
   };
   const Case cases[] = {
-      {0, 1, 1}, {1, 1, 2}, {2, 1, 3},   // `\n` itself ends line 1
-      {3, 2, 1}, {4, 2, 2}, {6, 2, 3},   // `é` is two bytes, one column
-      {9, 2, 4}, {11, 3, 1}, {12, 4, 1},
-      {99, 4, 2},  // past the end: clamped
+      {0, 1, 1}, {1, 1, 2},  {2, 1, 3},               // `\n` itself ends line 1
+      {3, 2, 1}, {4, 2, 2},  {6, 2, 3},               // `é` is two bytes, one column
+      {9, 2, 4}, {11, 3, 1}, {12, 4, 1}, {99, 4, 2},  // past the end: clamped
   };
   for (const Case& c : cases) {
     EXPECT_EQ(line_column(src, c.offset), std::make_pair(c.line, c.column)) << c.offset;
   }
-  EXPECT_EQ(line_column("\xEF\xBB\xBF" "ab", 4), std::make_pair(1u, 2u));
+  EXPECT_EQ(line_column("\xEF\xBB\xBF"
+                        "ab",
+                        4),
+            std::make_pair(1u, 2u));
 }
 
 }  // namespace

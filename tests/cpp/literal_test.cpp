@@ -57,14 +57,10 @@ TEST(StringLiteralValue, Escapes) {
 
 TEST(StringLiteralValue, LineBreaks) {
   const ValueCase cases[] = {
-      {"\"a\nb\"", "a\nb"},
-      {"\"a\r\nb\"", "a\nb"},  // CRLF reads as LF
-      {"\"a\rb\"", kNone},     // a lone CR may not appear
-      {"\"a\\\n    b\"", "ab"},
-      {"\"a\\\n \t\n\n  b\"", "ab"},
-      {"\"a\\\r\n  b\"", "ab"},
-      {"\"a\\\n\"", "a"},
-      {"\"a\\\n  \\n b\"", "a\n b"},  // only whitespace is skipped
+      {"\"a\nb\"", "a\nb"},     {"\"a\r\nb\"", "a\nb"},  // CRLF reads as LF
+      {"\"a\rb\"", kNone},                               // a lone CR may not appear
+      {"\"a\\\n    b\"", "ab"}, {"\"a\\\n \t\n\n  b\"", "ab"}, {"\"a\\\r\n  b\"", "ab"},
+      {"\"a\\\n\"", "a"},       {"\"a\\\n  \\n b\"", "a\n b"},  // only whitespace is skipped
       {"\"a\\\r b\"", kNone},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
@@ -94,10 +90,30 @@ TEST(StringLiteralValue, RawStrings) {
 
 TEST(StringLiteralValue, NotPlainStrings) {
   const std::string_view cases[] = {
-      "",         R"(b"a")", R"(br"a")", R"(br#"a"#)", R"(c"a")", R"(cr"a")",  "'a'",
-      "b'a'",     "1",       "1.0",      "abc",        R"("x"suffix)", R"("x"_)",  R"("a)",
-      R"(")",     R"(""x)",  R"("a"b")", R"("\")",     R"( "a")",     R"("a" )",
-      "\"\xFF\"", "\"\xC0\x80\"",  "\"\xED\xA0\x80\"",  "\"\xE6\x97\"",
+      "",
+      R"(b"a")",
+      R"(br"a")",
+      R"(br#"a"#)",
+      R"(c"a")",
+      R"(cr"a")",
+      "'a'",
+      "b'a'",
+      "1",
+      "1.0",
+      "abc",
+      R"("x"suffix)",
+      R"("x"_)",
+      R"("a)",
+      R"(")",
+      R"(""x)",
+      R"("a"b")",
+      R"("\")",
+      R"( "a")",
+      R"("a" )",
+      "\"\xFF\"",
+      "\"\xC0\x80\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xE6\x97\"",
   };
   for (std::string_view text : cases) EXPECT_EQ(string_literal_value(text), kNone) << text;
 }
@@ -111,7 +127,10 @@ TEST(QuoteString, Rendering) {
       {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
       {"\u0085", R"("\u{85}")"},
       {"'é日😀", R"("'é日😀")"},
-      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},  // a stray byte stands as U+FFFD
+      {"a\xFF"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},  // a stray byte stands as U+FFFD
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(quote_string(value), text) << value;
 }

@@ -66,7 +66,10 @@ void append_entry(std::string& out, const Buffer& buf, uint32_t i) {
   switch (e.kind) {
     case Entry::Kind::Open: out += kOpen[e.flag]; break;
     case Entry::Kind::Close: out += kClose[e.flag]; break;
-    case Entry::Kind::Ident: out += e.flag ? "r#" : ""; out += buf.text(i); break;
+    case Entry::Kind::Ident:
+      out += e.flag ? "r#" : "";
+      out += buf.text(i);
+      break;
     default: out += buf.text(i); break;
   }
 }
@@ -179,8 +182,10 @@ TEST(Parser, Definitions) {
        "const K: i8 = -1, const J: usize = N, const B: bool = true, #[cfg(x)] U,>(T);",
        "struct A<'a, 'b: 'a + 'c, T: Bound + ?Sized = Default, const N: usize = 3, const M: u8 = { 3 }, "
        "const K: i8 = -1, const J: usize = N, const B: bool = true, #[cfg(x)] U,> (T)"},
-      {"struct A<T: for<'a> Fn(&'a u8) -> u8 + (Clone) + Trait<X, Item = Y, Assoc: Bound> + 'static + ?Sized>;",
-       "struct A<T: for<'a> Fn(&'a u8) -> u8 + (Clone) + Trait<X, Item = Y, Assoc: Bound> + 'static + ?Sized>;"},
+      {"struct A<T: for<'a> Fn(&'a u8) -> u8 + (Clone) + Trait<X, Item = Y, Assoc: Bound> + 'static + "
+       "?Sized>;",
+       "struct A<T: for<'a> Fn(&'a u8) -> u8 + (Clone) + Trait<X, Item = Y, Assoc: Bound> + 'static + "
+       "?Sized>;"},
       {"struct A<T = Vec<Vec<u8>>, U: X<Y<Z>>>(T);", "struct A<T = Vec<Vec<u8>>, U: X<Y<Z>>> (T)"},
       {"struct A<T: 'a +, U:, V: A +>;", "struct A<T: 'a +, U:, V: A +>;"},
       {"struct A<T> where T: A + B, 'a: 'b, for<'a> &'a T: Tr, Vec<T>: Clone, T:, 'c:, { x: T }",
@@ -236,25 +241,96 @@ TEST(Parser, DefinitionKinds) {
 // must give the type back token for token, invisible groups included.
 TEST(Parser, FieldTypes) {
   const std::string_view types[] = {
-      "u8", "::std::vec::Vec<u8>", "a::b<T>", "Vec::<T>", "Vec::<T>::Iter", "Fn(A, B) -> C", "Fn()", "FnMut(u8,)",
-      "Iterator<Item = u8>", "Foo<Item<'a> = u8>", "Foo<{ N + 1 }>", "Foo<3>", "Foo<-1>", "Foo<true>",
-      "Foo<'a, 'static, '_>", "Foo<>", "Foo<T,>", "PhantomData<fn() -> T>", "HashMap<K, Vec<V>>",
-      "<T as Tr>::X", "<T>::X", "<Vec<T> as IntoIterator>::IntoIter::Item", "<<T as A>::B as C>::D",
-      "self::X", "super::X", "crate::a::B", "Self::Assoc", "Self",
-      "&'a mut T", "&&T", "&'a &'b mut &T", "*const T", "*mut *const T", "&mut [u8]",
-      "[T; N]", "[u8; size_of::<HashMap<u8, u16>>()]", "[u8; { N + 1 }]", "[T]", "[[u8; 3]; 4]",
-      "()", "(T,)", "(T, U)", "(T)", "&'a (dyn A + 'b)", "((u8, (u16,)), [(); 0])",
-      "fn()", "unsafe fn(u8) -> u8", "extern fn()", "extern \"C\" fn(a: u8, _: u16)",
-      "for<'a> fn(&'a u8) -> &'a u8", "unsafe extern \"C\" fn(u8, ...)", "fn(#[attr] x: u8, #[a] u16)",
-      "fn() -> fn() -> u8", "fn(mut x: u8, &y: &u8)", "fn() -> !",
-      "dyn A + 'b + Send", "Box<dyn Fn(&u8) -> bool + Send + 'static>", "impl Trait + use<'a, T>",
-      "Box<Trait + Send>", "Box<for<'a> Fn(&'a u8)>", "Box<dyn for<'a> Fn(&'a u8) + ?Sized>",
-      "dyn (Trait) + Send", "Trait + 'a", "dyn", "dyn::x",
-      "!", "_", "Option<!>", "m!(x)", "m![x]", "m!{x}", "path::m!(a, b)",
+      "u8",
+      "::std::vec::Vec<u8>",
+      "a::b<T>",
+      "Vec::<T>",
+      "Vec::<T>::Iter",
+      "Fn(A, B) -> C",
+      "Fn()",
+      "FnMut(u8,)",
+      "Iterator<Item = u8>",
+      "Foo<Item<'a> = u8>",
+      "Foo<{ N + 1 }>",
+      "Foo<3>",
+      "Foo<-1>",
+      "Foo<true>",
+      "Foo<'a, 'static, '_>",
+      "Foo<>",
+      "Foo<T,>",
+      "PhantomData<fn() -> T>",
+      "HashMap<K, Vec<V>>",
+      "<T as Tr>::X",
+      "<T>::X",
+      "<Vec<T> as IntoIterator>::IntoIter::Item",
+      "<<T as A>::B as C>::D",
+      "self::X",
+      "super::X",
+      "crate::a::B",
+      "Self::Assoc",
+      "Self",
+      "&'a mut T",
+      "&&T",
+      "&'a &'b mut &T",
+      "*const T",
+      "*mut *const T",
+      "&mut [u8]",
+      "[T; N]",
+      "[u8; size_of::<HashMap<u8, u16>>()]",
+      "[u8; { N + 1 }]",
+      "[T]",
+      "[[u8; 3]; 4]",
+      "()",
+      "(T,)",
+      "(T, U)",
+      "(T)",
+      "&'a (dyn A + 'b)",
+      "((u8, (u16,)), [(); 0])",
+      "fn()",
+      "unsafe fn(u8) -> u8",
+      "extern fn()",
+      "extern \"C\" fn(a: u8, _: u16)",
+      "for<'a> fn(&'a u8) -> &'a u8",
+      "unsafe extern \"C\" fn(u8, ...)",
+      "fn(#[attr] x: u8, #[a] u16)",
+      "fn() -> fn() -> u8",
+      "fn(mut x: u8, &y: &u8)",
+      "fn() -> !",
+      "dyn A + 'b + Send",
+      "Box<dyn Fn(&u8) -> bool + Send + 'static>",
+      "impl Trait + use<'a, T>",
+      "Box<Trait + Send>",
+      "Box<for<'a> Fn(&'a u8)>",
+      "Box<dyn for<'a> Fn(&'a u8) + ?Sized>",
+      "dyn (Trait) + Send",
+      "Trait + 'a",
+      "dyn",
+      "dyn::x",
+      "!",
+      "_",
+      "Option<!>",
+      "m!(x)",
+      "m![x]",
+      "m!{x}",
+      "path::m!(a, b)",
       // invisible groups from `$t:ty`, `$e:expr`, `$p:path`
-      "$(u8)", "Vec<$(u8)>", "&'a $(T)", "&mut $(T)", "*const $(T)", "$($(u8))", "Foo<$(N + 1)>",
-      "Foo<$(3)>", "[$(u8); $(N)]", "$(dyn A + 'b)", "($(u8), $(u16))", "<$(T) as $(Tr)>::X",
-      "$(Vec<u8>)", "$(fn(u8) -> u8)", "&$('a) $(T)", "&$('a) mut $(T)", "&$($('static)) $(str)",
+      "$(u8)",
+      "Vec<$(u8)>",
+      "&'a $(T)",
+      "&mut $(T)",
+      "*const $(T)",
+      "$($(u8))",
+      "Foo<$(N + 1)>",
+      "Foo<$(3)>",
+      "[$(u8); $(N)]",
+      "$(dyn A + 'b)",
+      "($(u8), $(u16))",
+      "<$(T) as $(Tr)>::X",
+      "$(Vec<u8>)",
+      "$(fn(u8) -> u8)",
+      "&$('a) $(T)",
+      "&$('a) mut $(T)",
+      "&$($('static)) $(str)",
   };
   for (std::string_view type : types) {
     const std::string source = "struct S(" + std::string(type) + ");";
@@ -378,14 +454,9 @@ TEST(Parser, DeepGroups) {
     std::string_view open, inner, close;
     size_t depth;
   } cases[] = {
-      {"(", "u8", ")", 10000},
-      {"(", "u8", ")", 100000},
-      {"[", "u8", "; 1]", 100000},
-      {"$(", "u8", ")", 100000},
-      {"Vec<(", "u8", ")>", 10000},
-      {"fn(", "u8", ")", 10000},
-      {"&", "u8", "", 100000},
-      {"*const &mut ", "u8", "", 50000},
+      {"(", "u8", ")", 10000},   {"(", "u8", ")", 100000},          {"[", "u8", "; 1]", 100000},
+      {"$(", "u8", ")", 100000}, {"Vec<(", "u8", ")>", 10000},      {"fn(", "u8", ")", 10000},
+      {"&", "u8", "", 100000},   {"*const &mut ", "u8", "", 50000},
   };
   for (const auto& c : cases) {
     const std::string type = repeat(c.open, c.depth) + std::string(c.inner) + repeat(c.close, c.depth);
@@ -462,9 +533,9 @@ TEST(Parser, MutatedInputsStayInBounds) {
       "enum E<T> { A = size_of::<Vec<u8>>(), B(pub $(u8), (T,)), C { x: Box<dyn Fn(&u8) -> u8> } }",
       "$() struct A<T>($(pub) $(Vec<T>), [u8; { 3 }], m!(x)) where for<'a> &'a T: Tr;",
   };
-  const std::string_view pieces[] = {"<", ">", "(", ")", "[", "]", "{", "}", "$(", "::", ",", ";", ":", "#",
-                                     "!", "=", "+", "&", "'a", "->", "...", "pub", "where", "fn", "dyn",
-                                     "for", "as", "in", "u8", "-", "?", "|"};
+  const std::string_view pieces[] = {"<",     ">",  "(",   ")",   "[",  "]",  "{",  "}",  "$(", "::",  ",",
+                                     ";",     ":",  "#",   "!",   "=",  "+",  "&",  "'a", "->", "...", "pub",
+                                     "where", "fn", "dyn", "for", "as", "in", "u8", "-",  "?",  "|"};
   std::mt19937 rng(12345);
   int parsed = 0;
   for (std::string_view seed : seeds) {

@@ -1,8 +1,8 @@
 // Test helpers: every stage can be fed a Rust snippet.
 #pragma once
 
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "frame/abort.h"

@@ -26,8 +26,7 @@ namespace {
 
 // In the order of the derive table, so that the index is the `Derive`.
 constexpr std::string_view kDeriveNames[kDeriveCount] = {
-    "FromPrimitive", "ToPrimitive", "ZelOps", "ZelCast", "Zero",
-    "One",           "Zel",         "Float",  "Signed",  "Unsigned"};
+    "FromPrimitive", "ToPrimitive", "ZelOps", "ZelCast", "Zero", "One", "Zel", "Float", "Signed", "Unsigned"};
 
 std::optional<Derive> derive_named(std::string_view name) {
   for (uint32_t i = 0; i < kDeriveCount; ++i) {
@@ -56,8 +55,8 @@ class Locator {
   }
 
   std::string at(uint32_t offset) const {
-    const size_t line = static_cast<size_t>(
-        std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+    const size_t line =
+        static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
     const uint32_t start = starts_[line - 1];
     // The core counts the columns; the first line alone may carry a byte order mark.
     uint32_t column = 0;
@@ -316,7 +315,9 @@ std::string usage() {
          "\n"
          "Prints the code that zel_derive generates for every struct, enum and union\n"
          "in FILE (standard input when FILE is `-` or absent) that derives one of:\n"
-         "  " + derive_list() + "\n"
+         "  " +
+         derive_list() +
+         "\n"
          "\n"
          "Options:\n"
          "  --derive NAME   expand only this derive (may be repeated)\n"

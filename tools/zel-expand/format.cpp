@@ -23,8 +23,8 @@ struct Tok {
 
 bool is_keyword(std::string_view t) {
   static constexpr std::string_view kWords[] = {
-      "as",     "break", "const", "continue", "crate",  "dyn",    "else",  "enum",  "extern",
-      "fn",     "for",   "if",    "impl",     "in",     "let",    "loop",  "match", "mod",
+      "as",     "break", "const", "continue", "crate",  "dyn",    "else",   "enum",  "extern",
+      "fn",     "for",   "if",    "impl",     "in",     "let",    "loop",   "match", "mod",
       "move",   "mut",   "pub",   "ref",      "return", "static", "struct", "trait", "type",
       "unsafe", "use",   "where", "while",    "union",  "async",  "await"};
   return std::find(std::begin(kWords), std::end(kWords), t) != std::end(kWords);
@@ -78,9 +78,7 @@ class Flattener {
       const Entry& e = input_.at(i);
       switch (e.kind) {
         case Entry::Kind::Ident: ident(input_.text(i), e.flag != 0); break;
-        case Entry::Kind::Punct:
-          punct(input_.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint));
-          break;
+        case Entry::Kind::Punct: punct(input_.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint)); break;
         case Entry::Kind::Literal: literal(std::string(input_.text(i))); break;
         case Entry::Kind::Open: open(input_.delimiter(i)); break;
         case Entry::Kind::Close: close(); break;
@@ -174,9 +172,9 @@ class Pretty {
     const Tok* p = i > 0 ? at(i - 1) : nullptr;
     const Tok* t = at(i);
     if (!p || !t || p->kind != Tok::Kind::Punct || !p->joint || t->kind != Tok::Kind::Punct) return false;
-    static constexpr std::string_view kPairs[] = {"<<", ">>", "<=", ">=", "==", "!=", "&&", "||", "->",
-                                                  "=>", "::", "..", "+=", "-=", "*=", "/=", "%=", "^=",
-                                                  "&=", "|=", "<-"};
+    static constexpr std::string_view kPairs[] = {"<<", ">>", "<=", ">=", "==", "!=", "&&",
+                                                  "||", "->", "=>", "::", "..", "+=", "-=",
+                                                  "*=", "/=", "%=", "^=", "&=", "|=", "<-"};
     const std::string pair = p->text + t->text;
     return std::find(std::begin(kPairs), std::end(kPairs), pair) != std::end(kPairs);
   }
@@ -220,8 +218,8 @@ class Pretty {
     const char c = p->text[0] == 'r' && p->text.rfind("r#", 0) == 0 ? p->text[2] : p->text[0];
     if (c >= 'A' && c <= 'Z') return true;
     const Tok* pp = i_ >= 2 ? at(i_ - 2) : nullptr;
-    return is_word(pp, "fn") || is_word(pp, "struct") || is_word(pp, "enum") ||
-           is_word(pp, "union") || is_word(pp, "trait") || is_word(pp, "type");
+    return is_word(pp, "fn") || is_word(pp, "struct") || is_word(pp, "enum") || is_word(pp, "union") ||
+           is_word(pp, "trait") || is_word(pp, "type");
   }
 
   bool space_before() const {
@@ -236,8 +234,7 @@ class Pretty {
     if (is_access_dot(i_)) {
       // `1 .2` must not turn into the float `1.2`, nor `1. .f()` into `1..f()`.
       const Tok* n = next();
-      return p->kind == Tok::Kind::Literal &&
-             (p->text.back() == '.' || (n && n->kind == Tok::Kind::Literal));
+      return p->kind == Tok::Kind::Literal && (p->text.back() == '.' || (n && n->kind == Tok::Kind::Literal));
     }
     if (is_access_dot(i_ - 1)) return false;
     if (is_punct(&t, ':') && t.joint && is_punct(next(), ':')) {
@@ -294,9 +291,8 @@ class Pretty {
   // After a block's `}`: `};`, `},`, `} else {` and `}.method()` stay on its line.
   void keep_line_if_continued(const Tok& t) {
     if (!pending_newline_ || !after_block_close_) return;
-    const bool continues = is_punct(&t, ';') || is_punct(&t, ',') || is_punct(&t, '.') ||
-                           is_punct(&t, '?') || is_word(&t, "else") ||
-                           (t.kind == Tok::Kind::Close && t.delim != Delimiter::Brace);
+    const bool continues = is_punct(&t, ';') || is_punct(&t, ',') || is_punct(&t, '.') || is_punct(&t, '?') ||
+                           is_word(&t, "else") || (t.kind == Tok::Kind::Close && t.delim != Delimiter::Brace);
     if (continues) pending_newline_ = pending_blank_ = false;
   }
 
@@ -306,9 +302,8 @@ class Pretty {
     if (opens_generics()) {
       generic_open_.add(i_);
       ++frames_.back().generics;
-    } else if (is_punct(&t, '>') && frames_.back().generics > 0 && !(prev() && prev()->joint &&
-                                                                     (is_punct(prev(), '-') ||
-                                                                      is_punct(prev(), '=')))) {
+    } else if (is_punct(&t, '>') && frames_.back().generics > 0 &&
+               !(prev() && prev()->joint && (is_punct(prev(), '-') || is_punct(prev(), '=')))) {
       generic_close_.add(i_);
       --frames_.back().generics;
     }

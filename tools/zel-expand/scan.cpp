@@ -44,8 +44,8 @@ class Scanner {
   // Keywords that a `!` may follow as negation: `if !(x) { ... }` is no macro.
   bool is_expression_keyword(uint32_t i) const {
     if (buf_.at(i).flag != 0) return false;
-    static constexpr std::string_view kWords[] = {"if", "while", "match", "return", "break",
-                                                  "in", "else", "let", "mut", "yield", "as"};
+    static constexpr std::string_view kWords[] = {"if",   "while", "match", "return", "break", "in",
+                                                  "else", "let",   "mut",   "yield",  "as"};
     const std::string_view t = buf_.text(i);
     return std::find(std::begin(kWords), std::end(kWords), t) != std::end(kWords);
   }
@@ -96,8 +96,8 @@ class Scanner {
       }
     }
     if (attrs.empty()) return i + 1;
-    const bool any_derive = std::any_of(attrs.begin(), attrs.end(),
-                                        [](const OuterAttribute& a) { return a.is_derive; });
+    const bool any_derive =
+        std::any_of(attrs.begin(), attrs.end(), [](const OuterAttribute& a) { return a.is_derive; });
     uint32_t k = j;
     if (is_keyword(k, end, "pub")) {
       ++k;
