@@ -268,7 +268,7 @@ class Lexer {
     const uint32_t open_index = push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const std::string quoted = quote_string(value, /*escape_single_quote=*/true);
+    const std::string quoted = quote_string(value, QuoteStyle::DocComment);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
     const uint32_t close_index = push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);

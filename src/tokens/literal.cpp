@@ -1,10 +1,34 @@
 // Decoding of literal source text.
 #include "tokens/literal.h"
 
+#include <algorithm>
+
 #include "tokens/ident.h"
 
 namespace zel {
 namespace {
+
+struct CodeRange {
+  char32_t lo;
+  char32_t hi;
+};
+
+#include "tokens/escape_tables.inc"
+
+template <size_t N>
+bool in_table(const CodeRange (&table)[N], char32_t c) {
+  // First range whose upper end is not below `c`; `c` is in it or in none.
+  const CodeRange* it =
+      std::lower_bound(table, table + N, c, [](const CodeRange& r, char32_t v) { return r.hi < v; });
+  return it != table + N && it->lo <= c;
+}
+
+bool needs_unicode_escape(char32_t c, QuoteStyle style) {
+  if (style == QuoteStyle::Plain) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+  // Printable ASCII is the common case and in neither table.
+  if (c >= 0x20 && c < 0x7F) return false;
+  return in_table(kGraphemeExtend, c) || in_table(kNotPrintable, c);
+}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -165,7 +189,7 @@ std::optional<std::string> string_literal_value(std::string_view text) {
   return std::nullopt;
 }
 
-std::string quote_string(std::string_view value, bool escape_single_quote) {
+std::string quote_string(std::string_view value, QuoteStyle style) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(value.size() + 2);
@@ -180,17 +204,18 @@ std::string quote_string(std::string_view value, bool escape_single_quote) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
-      case '\'': out += escape_single_quote ? "\\'" : "'"; break;
+      case '\'': out += style == QuoteStyle::DocComment ? "\\'" : "'"; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        if (needs_unicode_escape(c, style)) {
           out += "\\u{";
-          if (c >= 0x10) out += kHex[c >> 4];
-          out += kHex[c & 0xF];
+          int shift = 20;
+          while (shift > 0 && (c >> shift) == 0) shift -= 4;
+          for (; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
           out += '}';
         } else {
           append_utf8(out, c);

@@ -17,9 +17,16 @@ inline constexpr size_t kMaxRawHashes = 255;
 /// nothing.
 std::optional<std::string> string_literal_value(std::string_view text);
 
-/// Writes `value` as the text of a plain string literal, escaping what needs
-/// it; `escape_single_quote` also writes `'` as `\'`, as the compiler does in
-/// the literals it makes of doc comments.
-std::string quote_string(std::string_view value, bool escape_single_quote = false);
+/// How `quote_string` escapes.
+enum class QuoteStyle {
+  /// Quotes, backslashes, line breaks, tabs, NUL and C0/C1 controls only.
+  Plain,
+  /// As the compiler writes the literals it makes of doc comments: `'` as
+  /// `\'`, and `\u{...}` for every Grapheme_Extend or non-printable character.
+  DocComment,
+};
+
+/// Writes `value` as the text of a string literal in the given style.
+std::string quote_string(std::string_view value, QuoteStyle style = QuoteStyle::Plain);
 
 }  // namespace zel

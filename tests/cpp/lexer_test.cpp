@@ -173,6 +173,10 @@ TEST(Lexer, DocComments) {
       {"/// tab\there\r\n", "P:#A [ I:doc P:=A L:\" tab\\there\" ]"},
       {"/** a\r\n  b /* c */ */", "P:#A [ I:doc P:=A L:\" a\\n  b /* c */ \" ]"},
       {"/**\u0001*/", "P:#A [ I:doc P:=A L:\"\\u{1}\" ]"},
+      {"/// 'a' e\u0301\u200B\uFEFF\u00A0\u65E5\x07",
+       R"(P:#A [ I:doc P:=A L:" \'a\' e\u{301}\u{200b}\u{feff}\u{a0})"
+       "\u65E5"
+       R"(\u{7}" ])"},
   });
 }
 

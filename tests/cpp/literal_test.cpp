@@ -135,6 +135,32 @@ TEST(QuoteString, Rendering) {
   for (const auto& [value, text] : cases) EXPECT_EQ(quote_string(value), text) << value;
 }
 
+TEST(QuoteString, DocCommentEscapes) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"plain text", R"("plain text")"},
+      {bytes("'\"\\\n\r\t\0"), R"("\'\"\\\n\r\t\0")"},
+      {"\x07\x7f\u0085", R"("\u{7}\u{7f}\u{85}")"},
+      // composed stays, a combining mark is escaped even after a letter
+      {"\u00E9", "\"\u00E9\""},
+      {"e\u0301", R"("e\u{301}")"},
+      {"\u0488\uFE0F", R"("\u{488}\u{fe0f}")"},  // Me; a variation selector
+      // Cf
+      {"\u200B\u200D\uFEFF\u00AD", R"("\u{200b}\u{200d}\u{feff}\u{ad}")"},
+      {"\U000E0001", R"("\u{e0001}")"},
+      // Zs other than the space, Zl, Zp
+      {" \u00A0\u3000\u2028\u2029", R"(" \u{a0}\u{3000}\u{2028}\u{2029}")"},
+      // Co; Cn, unassigned and noncharacters
+      {"\uE000\U00100000", R"("\u{e000}\u{100000}")"},
+      {"\u0378\uFFFF\U0010FFFF", R"("\u{378}\u{ffff}\u{10ffff}")"},
+      // printable beyond ASCII stays as is
+      {"\u65E5\u672C \U0001F600 \u00FF\u2014\uFFFD", "\"\u65E5\u672C \U0001F600 \u00FF\u2014\uFFFD\""},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(quote_string(value, QuoteStyle::DocComment), text) << value;
+    EXPECT_EQ(string_literal_value(text), value) << text;
+  }
+}
+
 TEST(QuoteString, RoundTrips) {
   std::string every_ascii;
   for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
