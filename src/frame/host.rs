@@ -334,8 +334,11 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> =
         vec![(Delimiter::None, Span::call_site(), Vec::new())];
     for t in &reply.tokens {
-        let span = span_of(t.span);
-        let text = text_of(&reply.text, t).unwrap_or_default();
+        // Re-emitted trees and group ends need neither a span nor a text.
+        let (span, text) = match t.kind {
+            OUT_INPUT | OUT_CLOSE => (Span::call_site(), ""),
+            _ => (span_of(t.span), text_of(&reply.text, t).unwrap_or_default()),
+        };
         let tree = match t.kind {
             OUT_IDENT if t.flag == 1 => TokenTree::Ident(Ident::new_raw(text, span)),
             OUT_IDENT => TokenTree::Ident(Ident::new(text, span)),
