@@ -1,27 +1,13 @@
 // Identifier validity by the Unicode XID rules.
 #include "tokens/ident.h"
 
-#include <algorithm>
-
+#include "tokens/code_ranges.h"
 #include "tokens/literal.h"
 
 namespace zel {
 namespace {
 
-struct XidRange {
-  char32_t lo;
-  char32_t hi;
-};
-
 #include "tokens/xid_tables.inc"
-
-template <size_t N>
-bool in_table(const XidRange (&table)[N], char32_t c) {
-  // First range whose upper end is not below `c`; `c` is in it or in none.
-  const XidRange* it =
-      std::lower_bound(table, table + N, c, [](const XidRange& r, char32_t v) { return r.hi < v; });
-  return it != table + N && it->lo <= c;
-}
 
 bool ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -29,12 +15,12 @@ bool ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <
 
 bool is_xid_start(char32_t c) {
   if (c < 0x80) return ascii_alpha(c);
-  return in_table(kXidStart, c);
+  return in_ranges(kXidStart, c);
 }
 
 bool is_xid_continue(char32_t c) {
   if (c < 0x80) return ascii_alpha(c) || (c >= '0' && c <= '9') || c == '_';
-  return in_table(kXidContinue, c);
+  return in_ranges(kXidContinue, c);
 }
 
 size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {

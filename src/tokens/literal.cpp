@@ -1,33 +1,19 @@
 // Decoding of literal source text.
 #include "tokens/literal.h"
 
-#include <algorithm>
-
+#include "tokens/code_ranges.h"
 #include "tokens/ident.h"
 
 namespace zel {
 namespace {
 
-struct CodeRange {
-  char32_t lo;
-  char32_t hi;
-};
-
 #include "tokens/escape_tables.inc"
-
-template <size_t N>
-bool in_table(const CodeRange (&table)[N], char32_t c) {
-  // First range whose upper end is not below `c`; `c` is in it or in none.
-  const CodeRange* it =
-      std::lower_bound(table, table + N, c, [](const CodeRange& r, char32_t v) { return r.hi < v; });
-  return it != table + N && it->lo <= c;
-}
 
 bool needs_unicode_escape(char32_t c, QuoteStyle style) {
   if (style == QuoteStyle::Plain) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
   // Printable ASCII is the common case and in neither table.
   if (c >= 0x20 && c < 0x7F) return false;
-  return in_table(kGraphemeExtend, c) || in_table(kNotPrintable, c);
+  return in_ranges(kGraphemeExtend, c) || in_ranges(kNotPrintable, c);
 }
 
 void append_utf8(std::string& out, char32_t c) {
