@@ -9,7 +9,7 @@ use std::env;
 use std::ffi::OsString;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command};
+use std::process::{self, Command, Output};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::sync::Mutex;
 use std::thread;
@@ -296,14 +296,18 @@ fn compile(
     if output.status.success() {
         return Ok(());
     }
-    // MSVC reports errors on stdout.
-    Err(format!(
+    Err(failure_report(&cmd, &output))
+}
+
+/// A failed command with all it printed (MSVC reports errors on stdout).
+fn failure_report(cmd: &Command, output: &Output) -> String {
+    format!(
         "{:?} exited with {}\n{}{}",
         cmd,
         output.status,
         String::from_utf8_lossy(&output.stdout),
         String::from_utf8_lossy(&output.stderr)
-    ))
+    )
 }
 
 fn archive(vars: &Vars, msvc: bool, lib: &Path, objects: &[PathBuf]) {
@@ -323,13 +327,7 @@ fn archive(vars: &Vars, msvc: bool, lib: &Path, objects: &[PathBuf]) {
         cmd.args(&leading).args(objects);
         match cmd.output() {
             Ok(output) if output.status.success() => return,
-            Ok(output) => fail(&format!(
-                "{:?} exited with {}\n{}{}",
-                cmd,
-                output.status,
-                String::from_utf8_lossy(&output.stdout),
-                String::from_utf8_lossy(&output.stderr)
-            )),
+            Ok(output) => fail(&failure_report(&cmd, &output)),
             Err(e) if e.kind() == std::io::ErrorKind::NotFound => continue,
             Err(e) => fail(&format!("cannot run {:?}: {}", cmd, e)),
         }
