@@ -76,6 +76,7 @@ class Lexer {
       fail("source too large", 0);
     }
     if (!error_.empty()) return fail_result(error_, error_offset_);
+    // Pairs up every Open with its Close, besides checking the entries.
     if (auto err = Buffer::validate(entries_, text_)) {
       return fail_result(*err, 0);
     }
@@ -242,9 +243,7 @@ class Lexer {
       return fail("mismatched closing delimiter: `" + shown + "`", offset);
     }
     stack_.pop_back();
-    const uint32_t close_index = push(Kind::Close, static_cast<uint8_t>(d), 0, 0, offset);
-    entries_[open_index].match = close_index;
-    entries_[close_index].match = open_index;
+    push(Kind::Close, static_cast<uint8_t>(d), 0, 0, offset);
   }
 
   // `#[doc = "..."]` (with `!` for inner docs), as the compiler hands docs over.
@@ -265,15 +264,13 @@ class Lexer {
     if (style == DocStyle::Inner) {
       push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 1, 1, offset);
     }
-    const uint32_t open_index = push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
+    push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
     const std::string quoted = quote_string(value, QuoteStyle::DocComment);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
-    const uint32_t close_index = push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
-    entries_[open_index].match = close_index;
-    entries_[close_index].match = open_index;
+    push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
   }
 
   // ---- the main dispatch ----
