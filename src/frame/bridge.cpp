@@ -14,6 +14,28 @@
 namespace zel {
 namespace {
 
+// The wire numbers are the internal enums' values, so entries and tokens
+// cross with a plain cast.
+static_assert(ZEL_IN_IDENT == static_cast<int>(Entry::Kind::Ident));
+static_assert(ZEL_IN_PUNCT == static_cast<int>(Entry::Kind::Punct));
+static_assert(ZEL_IN_LITERAL == static_cast<int>(Entry::Kind::Literal));
+static_assert(ZEL_IN_OPEN == static_cast<int>(Entry::Kind::Open));
+static_assert(ZEL_IN_CLOSE == static_cast<int>(Entry::Kind::Close));
+static_assert(ZEL_OUT_IDENT == static_cast<int>(Token::Kind::Ident));
+static_assert(ZEL_OUT_PUNCT == static_cast<int>(Token::Kind::Punct));
+static_assert(ZEL_OUT_LITERAL == static_cast<int>(Token::Kind::Literal));
+static_assert(ZEL_OUT_STRING == static_cast<int>(Token::Kind::String));
+static_assert(ZEL_OUT_OPEN == static_cast<int>(Token::Kind::Open));
+static_assert(ZEL_OUT_CLOSE == static_cast<int>(Token::Kind::Close));
+static_assert(ZEL_OUT_INPUT == static_cast<int>(Token::Kind::Input));
+static_assert(ZEL_SPACING_ALONE == static_cast<int>(Spacing::Alone));
+static_assert(ZEL_SPACING_JOINT == static_cast<int>(Spacing::Joint));
+static_assert(ZEL_DELIM_PAREN == static_cast<int>(Delimiter::Parenthesis));
+static_assert(ZEL_DELIM_BRACE == static_cast<int>(Delimiter::Brace));
+static_assert(ZEL_DELIM_BRACKET == static_cast<int>(Delimiter::Bracket));
+static_assert(ZEL_DELIM_NONE == static_cast<int>(Delimiter::None));
+static_assert(ZEL_SPAN_CALL_SITE == kCallSite);
+
 void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const std::string& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
@@ -31,7 +53,7 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
   std::vector<Entry> entries;
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    if (in[i].kind > 4) {
+    if (in[i].kind > ZEL_IN_CLOSE) {
       deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + std::to_string(i) + " has an unknown kind");
       return ZEL_BAD_INPUT;
     }

@@ -19,19 +19,58 @@ extern "C" {
 #define ZEL_NOEXCEPT
 #endif
 
+/* The wire format: every number that crosses the boundary has its name here,
+ * and host.rs mirrors this block. */
+
+/* The derives, numbered in the derive table's order. */
+#define ZEL_DERIVES(X) \
+  X(FromPrimitive)     \
+  X(ToPrimitive)       \
+  X(ZelOps)            \
+  X(ZelCast)           \
+  X(Zero)              \
+  X(One)               \
+  X(Zel)               \
+  X(Float)             \
+  X(Signed)            \
+  X(Unsigned)
+
+/* ZelInEntry.kind */
+enum { ZEL_IN_IDENT = 0, ZEL_IN_PUNCT = 1, ZEL_IN_LITERAL = 2, ZEL_IN_OPEN = 3, ZEL_IN_CLOSE = 4 };
+/* ZelOutToken.kind */
+enum {
+  ZEL_OUT_IDENT = 0,
+  ZEL_OUT_PUNCT = 1,
+  ZEL_OUT_LITERAL = 2, /* literal source text, lexed by the host */
+  ZEL_OUT_STRING = 3,  /* a string value; the host builds the literal */
+  ZEL_OUT_OPEN = 4,
+  ZEL_OUT_CLOSE = 5,
+  ZEL_OUT_INPUT = 6 /* re-emit input entry `input` */
+};
+/* flag of an ident */
+enum { ZEL_IDENT_PLAIN = 0, ZEL_IDENT_RAW = 1 };
+/* flag of a punct */
+enum { ZEL_SPACING_ALONE = 0, ZEL_SPACING_JOINT = 1 };
+/* flag of a group open (and, on input, close) */
+enum { ZEL_DELIM_PAREN = 0, ZEL_DELIM_BRACE = 1, ZEL_DELIM_BRACKET = 2, ZEL_DELIM_NONE = 3 };
+/* span of an output token that has none from the input */
+#define ZEL_SPAN_CALL_SITE (-1)
+/* Every character a punct may be. */
+#define ZEL_PUNCT_CHARS "=<>!~+-*/%^&|@.,;:#$?'"
+
 typedef struct ZelInEntry {
-  uint8_t kind;      /* 0 ident, 1 punct, 2 literal, 3 group open, 4 group close */
-  uint8_t flag;      /* ident: raw; punct: 0 alone, 1 joint; group: 0 () 1 {} 2 [] 3 none */
+  uint8_t kind;      /* ZEL_IN_* */
+  uint8_t flag;      /* ZEL_IDENT_*, ZEL_SPACING_* or ZEL_DELIM_* */
   uint16_t reserved; /* zero */
   uint32_t text_off; /* into the text blob; ident text excludes `r#` */
   uint32_t text_len;
 } ZelInEntry;
 
 typedef struct ZelOutToken {
-  uint8_t kind; /* 0 ident, 1 punct, 2 literal text, 3 string value, 4 open, 5 close, 6 input */
-  uint8_t flag; /* ident: raw; punct: spacing; open: delimiter */
+  uint8_t kind; /* ZEL_OUT_* */
+  uint8_t flag; /* ZEL_IDENT_*, ZEL_SPACING_* or ZEL_DELIM_* */
   uint16_t reserved;
-  int32_t span;   /* -1: call site; else the span of input entry `span` */
+  int32_t span;   /* ZEL_SPAN_CALL_SITE, or the span of input entry `span` */
   uint32_t input; /* kind 6: the input entry to re-emit */
   uint32_t text_off;
   uint32_t text_len;

@@ -34,6 +34,16 @@ NewtypeGenerator newtype_generator(Derive d) {
 
 }  // namespace
 
+const char* derive_name(Derive derive) {
+  switch (derive) {
+#define ZEL_DERIVE_NAME(name) \
+  case Derive::name: return #name;
+    ZEL_DERIVES(ZEL_DERIVE_NAME)
+#undef ZEL_DERIVE_NAME
+  }
+  return "?";
+}
+
 TokenStream expand(Derive derive, const Buffer& input) {
   ParseResult parsed = parse_type_definition(input);
   if (!parsed.definition) {
