@@ -1,8 +1,8 @@
 // `Float`: every method forwarded to the inner type, driven by the method
 // table; each signature shape has one template.
 #include "float/methods.h"
-#include "frame/abort.h"
 #include "frame/generators.h"
+#include "tokens/abort.h"
 #include "tokens/quote.h"
 
 namespace zel {

@@ -1,9 +1,9 @@
 #include "frame/entry.h"
 
-#include "frame/abort.h"
 #include "frame/generators.h"
 #include "frame/newtype.h"
 #include "frame/zel_traits.h"
+#include "tokens/abort.h"
 #include "tokens/quote.h"
 
 namespace zel {
@@ -47,7 +47,6 @@ const char* derive_name(Derive derive) {
 TokenStream expand(Derive derive, const Buffer& input) {
   ParseResult parsed = parse_type_definition(input);
   if (!parsed.definition) {
-    if (parsed.error.messages.empty()) internal_error("the parser failed without a message");
     return render_parse_error(parsed.error);
   }
   const TypeDefinition& def = *parsed.definition;
@@ -89,18 +88,16 @@ TokenStream expand(Derive derive, const Buffer& input) {
 
 TokenStream render_parse_error(const ParseError& error) {
   TokenStream out;
-  for (const ParseMessage& m : error.messages) {
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("core", m.start);
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("compile_error", m.start);
-    out.punct('!', Spacing::Alone, m.start);
-    out.open(Delimiter::Brace, m.end);
-    out.string(m.text, m.end);
-    out.close();
-  }
+  out.punct(':', Spacing::Joint, error.start);
+  out.punct(':', Spacing::Alone, error.start);
+  out.ident("core", error.start);
+  out.punct(':', Spacing::Joint, error.start);
+  out.punct(':', Spacing::Alone, error.start);
+  out.ident("compile_error", error.start);
+  out.punct('!', Spacing::Alone, error.start);
+  out.open(Delimiter::Brace, error.end);
+  out.string(error.text, error.end);
+  out.close();
   return out;
 }
 

@@ -27,7 +27,7 @@ const char* derive_name(Derive derive);
 /// A parse error comes back as compile-error tokens; other failures abort.
 TokenStream expand(Derive derive, const Buffer& input);
 
-/// `::core::compile_error! { "..." }` for each message, at its span range.
+/// `::core::compile_error! { "..." }` with the message, at its span range.
 TokenStream render_parse_error(const ParseError& error);
 
 }  // namespace zel

@@ -1,6 +1,6 @@
 #include "frame/zel_traits.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/literal.h"
 #include "tokens/quote.h"
 

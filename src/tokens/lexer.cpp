@@ -13,17 +13,16 @@
 
 #include "tokens/ident.h"
 #include "tokens/literal.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
 
 using Kind = Entry::Kind;
 
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?";
-
-bool is_punct_char(char c) { return kPunctChars.find(c) != std::string_view::npos; }
+// A `'` starts a lifetime or a character literal, never a punctuation run.
+bool is_punct_char(char c) { return c != '\'' && kPunctChars.find(c) != std::string_view::npos; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Pattern_White_Space, which the language treats as whitespace.
 bool is_whitespace(char32_t c) {
@@ -33,21 +32,13 @@ bool is_whitespace(char32_t c) {
 
 bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
 
-std::string hex(uint32_t v) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[v & 0xF]);
-    v >>= 4;
-  } while (v != 0);
-  return out;
-}
-
 // How the language's diagnostics show a character: printable ASCII as is,
 // anything else as a `\u{..}` escape.
 std::string shown_char(char32_t c) {
   if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
-  return "\\u{" + hex(static_cast<uint32_t>(c)) + "}";
+  std::string out;
+  append_unicode_escape(out, c);
+  return out;
 }
 
 enum class DocStyle { None, Outer, Inner };
@@ -63,7 +54,7 @@ class Lexer {
     if (n_ > std::numeric_limits<uint32_t>::max() / 2) {
       return fail_result("source too large", 0);
     }
-    if (auto bad = first_invalid_utf8()) return fail_result("invalid utf-8 in source", *bad);
+    if (auto bad = first_invalid_utf8(src_)) return fail_result("invalid utf-8 in source", *bad);
     text_.assign(src_.data(), src_.size());
     doc_base_ = static_cast<uint32_t>(text_.size());
     text_ += "#!doc=";
@@ -97,21 +88,6 @@ class Lexer {
     if (!error_.empty()) return;
     error_ = std::move(message);
     error_offset_ = static_cast<uint32_t>(offset);
-  }
-
-  std::optional<size_t> first_invalid_utf8() const {
-    size_t p = 0;
-    while (p < n_) {
-      if (static_cast<unsigned char>(src_[p]) < 0x80) {
-        ++p;
-        continue;
-      }
-      char32_t c = 0;
-      const size_t len = decode_utf8(src_, p, c);
-      if (len == 0) return p;
-      p += len;
-    }
-    return std::nullopt;
   }
 
   // ---- character access (valid UTF-8 guaranteed) ----
@@ -239,7 +215,7 @@ class Lexer {
     const std::string shown(1, src_[offset]);
     if (stack_.empty()) return fail("unexpected closing delimiter: `" + shown + "`", offset);
     const uint32_t open_index = stack_.back();
-    if (entries_[open_index].flag != static_cast<uint8_t>(d)) {
+    if (entries_[open_index].delimiter() != d) {
       return fail("mismatched closing delimiter: `" + shown + "`", offset);
     }
     stack_.pop_back();
@@ -511,8 +487,7 @@ class Lexer {
       const char c = src_[p];
       if (c == '_') {
         ++p;
-      } else if (hex_digits ? is_hex_digit(static_cast<unsigned char>(c))
-                            : is_digit(static_cast<unsigned char>(c))) {
+      } else if (hex_digits ? hex_digit_value(c) >= 0 : is_digit(static_cast<unsigned char>(c))) {
         any = true;
         ++p;
       } else {

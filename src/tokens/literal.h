@@ -26,6 +26,12 @@ enum class QuoteStyle {
   DocComment,
 };
 
+/// The value of a hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c);
+
+/// Appends `\u{...}`: the code point in lowercase hex, without leading zeros.
+void append_unicode_escape(std::string& out, char32_t c);
+
 /// Writes `value` as the text of a string literal in the given style.
 std::string quote_string(std::string_view value, QuoteStyle style = QuoteStyle::Plain);
 

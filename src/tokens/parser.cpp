@@ -36,7 +36,7 @@ bool is_path_keyword(std::string_view word) {
 }
 
 struct Failure {
-  ParseMessage message;
+  ParseError message;
 };
 
 // A group whose contents still need checking, and what they must hold.
@@ -70,7 +70,7 @@ class Parser {
   // ----- errors -----
 
   [[noreturn]] void fail(Span start, Span end, std::string text) {
-    throw Failure{ParseMessage{std::move(text), start, end}};
+    throw Failure{ParseError{std::move(text), start, end}};
   }
   bool at_input_end(const Cursor& c) const { return c.eof() && c.scope_end() >= buf_.size(); }
   // The offending position: the next token, the Close of the group that
@@ -89,13 +89,6 @@ class Parser {
 
   // ----- small helpers -----
 
-  // First raw position at or after the cursor that is not the Close of an
-  // invisible group already entered: where a range begins.
-  uint32_t start_of(const Cursor& c) const {
-    uint32_t p = c.raw_pos();
-    while (p < c.scope_end() && buf_.at(p).kind == Entry::Kind::Close) ++p;
-    return p;
-  }
   // Range from `begin` to the cursor, extended over the Closes of invisible
   // groups opened inside the range, so that a construct filling such a
   // group re-emits with the group.
@@ -140,8 +133,8 @@ class Parser {
   }
   bool peek_path_segment(const Cursor& c) const {
     const Entry* e = c.peek();
-    if (e == nullptr || e->kind != Entry::Kind::Ident) return false;
-    if (e->flag == 1) return true;
+    if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
+    if (e->is_raw()) return true;
     std::string_view t = buf_.text(c.pos());
     return !is_reserved(t) || is_path_keyword(t);
   }
@@ -187,7 +180,7 @@ class Parser {
   std::vector<Pending> pending_;
   int depth_ = 0;
   std::optional<TypeDefinition> definition_;
-  std::optional<ParseMessage> error_;
+  std::optional<ParseError> error_;
 };
 
 // Counts one level of token-level recursion for as long as it lives.
@@ -237,7 +230,7 @@ ParseResult Parser::run() {
   }
   ParseResult result;
   if (error_) {
-    result.error.messages.push_back(std::move(*error_));
+    result.error = std::move(*error_);
   } else {
     result.definition = std::move(definition_);
   }
@@ -264,7 +257,7 @@ void Parser::parse_definition() {
   def.name = parse_name(c);
 
   if (c.peek_punct('<')) {
-    uint32_t begin = start_of(c);
+    uint32_t begin = c.range_start();
     c.punct('<');
     parse_generic_params(c);
     def.generics = finish_range(begin, c);
@@ -308,7 +301,7 @@ uint32_t Parser::parse_name(Cursor& c) {
   const Entry* e = c.peek();
   if (e == nullptr || e->kind != Entry::Kind::Ident) expected(c, "identifier");
   std::string_view t = buf_.text(c.pos());
-  if (e->flag == 0 && is_reserved(t)) {
+  if (!e->is_raw() && is_reserved(t)) {
     Span s = here(c);
     fail(s, s, "expected identifier, found keyword `" + std::string(t) + "`");
   }
@@ -358,7 +351,7 @@ Attribute Parser::parse_attribute(uint32_t pound, uint32_t bracket, Cursor in) {
       fail(s, s, "unexpected token after attribute arguments");
     }
   } else if (in.punct('=')) {
-    uint32_t begin = start_of(in);
+    uint32_t begin = in.range_start();
     if (in.eof()) expected(in, "a value after `=`");
     a.form = Attribute::Form::NameValue;
     a.args = Range{begin, in.scope_end()};
@@ -378,7 +371,7 @@ Range Parser::parse_vis(Cursor& c) {
     if (!g || !g->second.eof()) break;
     c = t;
   }
-  uint32_t begin = start_of(c);
+  uint32_t begin = c.range_start();
   if (!c.keyword("pub")) return Range{begin, begin};
   // `pub` closing an invisible group is a whole `$v:vis`: what follows is no restriction.
   uint32_t raw = c.raw_pos();
@@ -444,7 +437,7 @@ void Parser::parse_generic_params(Cursor& c) {
 
 Range Parser::parse_where(Cursor& c) {
   if (!c.peek_keyword("where")) return Range{};
-  uint32_t begin = start_of(c);
+  uint32_t begin = c.range_start();
   c.keyword("where");
   for (;;) {
     if (c.eof() || c.peek_group(Delimiter::Brace) || c.peek_punct(';')) break;
@@ -516,7 +509,7 @@ void Parser::parse_variants(Cursor in, std::vector<Variant>& out) {
 }
 
 Range Parser::parse_type_range(Cursor& c) {
-  uint32_t begin = start_of(c);
+  uint32_t begin = c.range_start();
   parse_type(c, true);
   return finish_range(begin, c);
 }
@@ -526,7 +519,7 @@ Range Parser::parse_type_range(Cursor& c) {
 // closure with commas). Only `::<` opens angle brackets, so the comma in
 // `size_of::<HashMap<K, V>>()` stays inside while `a < b` is an operator.
 Range Parser::parse_expr(Cursor& c) {
-  const uint32_t begin = start_of(c);
+  const uint32_t begin = c.range_start();
   const uint32_t end = c.scope_end();
   uint32_t p = c.raw_pos();
   uint32_t last = begin;
@@ -548,7 +541,7 @@ Range Parser::parse_expr(Cursor& c) {
     } else {
       if (e.kind == Entry::Kind::Punct) {
         ch = buf_.text(p)[0];
-        joint = e.flag == static_cast<uint8_t>(Spacing::Joint);
+        joint = e.is_joint();
         if (ch == ',' && angle == 0) break;
         if (ch == '<' && (angle > 0 || (prev2 == ':' && joint2 && prev1 == ':'))) {
           ++angle;

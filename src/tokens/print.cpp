@@ -52,11 +52,11 @@ class Printer {
       switch (e.kind) {
         case Entry::Kind::Ident:
           leaf();
-          word(e.flag ? "r#" + std::string(buf.text(i)) : std::string(buf.text(i)));
+          word(buf.written(i));
           break;
         case Entry::Kind::Punct:
           leaf();
-          word(buf.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint));
+          word(buf.text(i), e.is_joint());
           break;
         case Entry::Kind::Literal:
           leaf();
@@ -64,7 +64,7 @@ class Printer {
           break;
         case Entry::Kind::Open:
           leaf();
-          open(buf.delimiter(i));
+          open(e.delimiter());
           break;
         case Entry::Kind::Close: close(); break;
       }

@@ -1,6 +1,6 @@
 #include "tokens/quote.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/lexer.h"
 
 namespace zel {
@@ -62,7 +62,7 @@ Quote::Quote(std::string_view source) {
         ++i;
         continue;
       }
-      if (next.kind == Entry::Kind::Open && next.flag == static_cast<uint8_t>(Delimiter::Parenthesis)) {
+      if (next.is_open(Delimiter::Parenthesis)) {
         if (!open_repeats.empty()) internal_error("nested template repetitions are not supported");
         Node rep;
         rep.kind = Node::Kind::Repeat;
@@ -85,8 +85,7 @@ Quote::Quote(std::string_view source) {
       case Entry::Kind::Punct: {
         t.kind = Token::Kind::Punct;
         t.text.assign(buf.text(i));
-        bool joint = e.flag == static_cast<uint8_t>(Spacing::Joint) && i + 1 < n &&
-                     buf.at(i + 1).kind == Entry::Kind::Punct &&
+        bool joint = e.is_joint() && i + 1 < n && buf.at(i + 1).kind == Entry::Kind::Punct &&
                      is_emitted_pair(t.text[0], buf.text(i + 1)[0]);
         t.flag = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
         break;

@@ -80,7 +80,7 @@ TEST(ExpandScan, DerivePathsAndTheirPositions) {
   EXPECT_EQ(names, (Names{"Clone", "Zero", "One", "Zel", "Float"}));
   EXPECT_EQ(b.text(paths[1].first), "zel_derive");
   EXPECT_EQ(b.text(paths[2].first), ":");
-  EXPECT_EQ(b.at(paths[3].first).flag, 1);
+  EXPECT_TRUE(b.at(paths[3].first).is_raw());
 }
 
 // The canonical printing of lexed Rust text.
@@ -217,7 +217,7 @@ std::vector<std::string> token_texts(std::string_view source) {
   std::vector<std::string> out;
   for (size_t i = 0; i < b.size(); ++i) {
     const Entry& e = b.at(i);
-    const bool raw = e.kind == Entry::Kind::Ident && e.flag;
+    const bool raw = e.is_raw();
     out.push_back(std::to_string(static_cast<int>(e.kind)) + (raw ? "r#" : "") + std::string(b.text(i)));
   }
   return out;

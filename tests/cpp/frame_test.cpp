@@ -268,16 +268,16 @@ TEST(FrameEntry, ParseErrorsRenderAsCompileErrors) {
   }
 }
 
+// The path and `!` at the start span, the braces and the message at the end span.
 TEST(FrameEntry, RenderUsesStartAndEndSpans) {
-  ParseError err{{{"first", 3, 5}, {"second", kCallSite, kCallSite}}};
-  TokenStream out = render_parse_error(err);
-  ASSERT_EQ(out.size(), 20u);
-  EXPECT_EQ(print(out),
-            canonical("::core::compile_error! { \"first\" } ::core::compile_error! { \"second\" }"));
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(out.tokens()[i].span, 3);
-  EXPECT_EQ(out.tokens()[7].span, 5);
-  EXPECT_EQ(out.tokens()[8].span, 5);
-  for (int i = 10; i < 19; ++i) EXPECT_EQ(out.tokens()[i].span, kCallSite);
+  for (const ParseError& err : {ParseError{"first", 3, 5}, ParseError{"second", kCallSite, kCallSite}}) {
+    TokenStream out = render_parse_error(err);
+    ASSERT_EQ(out.size(), 10u);
+    EXPECT_EQ(print(out), canonical("::core::compile_error! { \"" + err.text + "\" }"));
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(out.tokens()[i].span, err.start) << err.text;
+    EXPECT_EQ(out.tokens()[7].span, err.end) << err.text;
+    EXPECT_EQ(out.tokens()[8].span, err.end) << err.text;
+  }
 }
 
 TEST(Quote, SpacingRuleAndRepetition) {

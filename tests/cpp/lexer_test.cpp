@@ -23,13 +23,13 @@ std::string dump(const Buffer& buf) {
     if (!out.empty()) out += ' ';
     switch (e.kind) {
       case Entry::Kind::Ident:
-        out += e.flag ? "R:" : "I:";
+        out += e.is_raw() ? "R:" : "I:";
         out += buf.text(i);
         break;
       case Entry::Kind::Punct:
         out += "P:";
         out += buf.text(i);
-        out += e.flag == static_cast<uint8_t>(Spacing::Joint) ? 'J' : 'A';
+        out += e.is_joint() ? 'J' : 'A';
         break;
       case Entry::Kind::Literal:
         out += "L:";
@@ -40,7 +40,7 @@ std::string dump(const Buffer& buf) {
         const bool open = e.kind == Entry::Kind::Open;
         static constexpr char kOpen[] = "({[";
         static constexpr char kClose[] = ")}]";
-        out += (open ? kOpen : kClose)[e.flag];
+        out += (open ? kOpen : kClose)[static_cast<size_t>(e.delimiter())];
         if (e.match >= buf.size() || buf.at(e.match).match != i || buf.at(e.match).kind == e.kind ||
             (open ? e.match <= i : e.match >= i)) {
           out += "<bad match>";

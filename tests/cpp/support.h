@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "frame/abort.h"
 #include "frame/entry.h"
+#include "tokens/abort.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"
 #include "tokens/quote.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "frame/abort.h"
 #include "frame/entry.h"
+#include "tokens/abort.h"
 #include "tokens/lexer.h"
 #include "tokens/parser.h"
 #include "tokens/print.h"
@@ -195,16 +195,12 @@ class Expander {
       std::string derives;
       for (const auto& w : wanted) derives += (derives.empty() ? "" : ", ") + w.second->name;
       const std::string what = derives + " for " + name;
-      std::string all;
-      for (const ParseMessage& m : parsed.error.messages) {
-        const std::string loc = m.start >= 0 && static_cast<size_t>(m.start) < first.origin.size()
-                                    ? where(first.origin[static_cast<size_t>(m.start)])
-                                    : where(wanted.front().second->first);
-        fail(loc, what, m.text);
-        all += (all.empty() ? "" : "\n") + m.text;
-      }
-      if (parsed.error.messages.empty()) fail(place, what, "the definition does not parse");
-      sections_.push_back({as_comment(what + " (" + place + "): error: " + all) + "\n", "", ""});
+      const ParseError& e = parsed.error;
+      const std::string loc = e.start >= 0 && static_cast<size_t>(e.start) < first.origin.size()
+                                  ? where(first.origin[static_cast<size_t>(e.start)])
+                                  : where(wanted.front().second->first);
+      fail(loc, what, e.text);
+      sections_.push_back({as_comment(what + " (" + place + "): error: " + e.text) + "\n", "", ""});
       return wanted.size();
     }
     name = type_name(first.buffer, parsed.definition->name);
