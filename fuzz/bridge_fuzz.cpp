@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "frame/bridge.h"
-#include "frame/entry.h"
+#include "frame/expand.h"
 #include "tokens/abort.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/entry.h"
+#include "frame/expand.h"
 #include "tokens/abort.h"
 #include "tokens/buffer.h"
 

@@ -295,15 +295,15 @@ TEST(ExpandArguments, Forms) {
   // Any name goes with --dump-tokens, which serves any derive.
   EXPECT_EQ(parse_arguments({"--derive", "Record", "--dump-tokens"}).action, A::Run);
 
+  std::string derives;
+  for (Derive d : kDerives) derives += (derives.empty() ? "" : ", ") + std::string(derive_name(d));
   struct Bad {
     std::vector<std::string> args;
     std::string message;
   } bad[] = {
       {{"--derive"}, "`--derive` needs a derive name"},
       {{"--derive="}, "`--derive` needs a derive name"},
-      {{"--derive", "Debug"},
-       "unknown derive `Debug`; the derives are FromPrimitive, ToPrimitive, ZelOps, "
-       "ZelCast, Zero, One, Zel, Float, Signed, Unsigned"},
+      {{"--derive", "Debug"}, "unknown derive `Debug`; the derives are " + derives},
       {{"--rustfmt"}, "unknown option `--rustfmt`"},
       {{"a.rs", "-"}, "more than one input file given (`a.rs`, `-`)"},
   };

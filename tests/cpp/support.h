@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/entry.h"
+#include "frame/expand.h"
 #include "tokens/abort.h"
 #include "tokens/lexer.h"
 #include "tokens/print.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "frame/entry.h"
+#include "frame/expand.h"
 #include "tokens/abort.h"
 #include "tokens/lexer.h"
 #include "tokens/parser.h"

@@ -1,8 +1,8 @@
-#include "frame/entry.h"
+#include "frame/expand.h"
 
 #include "frame/generators.h"
 #include "frame/newtype.h"
-#include "frame/zel_traits.h"
+#include "frame/trait_path.h"
 #include "tokens/abort.h"
 #include "tokens/quote.h"
 
@@ -34,16 +34,6 @@ NewtypeGenerator newtype_generator(Derive d) {
 
 }  // namespace
 
-const char* derive_name(Derive derive) {
-  switch (derive) {
-#define ZEL_DERIVE_NAME(name) \
-  case Derive::name: return #name;
-    ZEL_DERIVES(ZEL_DERIVE_NAME)
-#undef ZEL_DERIVE_NAME
-  }
-  return "?";
-}
-
 TokenStream expand(Derive derive, const Buffer& input) {
   ParseResult parsed = parse_type_definition(input);
   if (!parsed.definition) {
@@ -56,7 +46,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::FromPrimitive:
     case Derive::ToPrimitive: {
       // The path is resolved before the shape is looked at.
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       std::optional<TokenStream> inner = newtype_inner(input, def);
       TokenStream impl = derive == Derive::FromPrimitive
                              ? from_primitive_impl(input, def, inner, path.tokens())
@@ -68,7 +58,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
       return zel_ops_impl(name, inner);
     }
     case Derive::Unsigned: {
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       return path.wrap(unsigned_impl(name, path.tokens()));
     }
     case Derive::ZelCast:
@@ -79,7 +69,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::Signed: {
       // The shape is checked before the attributes are read.
       TokenStream inner = require_newtype(input, def);
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       return path.wrap(newtype_generator(derive)(name, inner, path.tokens()));
     }
   }

@@ -1,4 +1,4 @@
-#include "convert/common.h"
+#include "convert/primitives.h"
 
 #include <string>
 
