@@ -29,11 +29,12 @@
 
 #include "frame/bridge.h"
 #include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
 #include "tokens/abort.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
-#include "tokens/print.h"
 #include "tokens/utf8.h"
 
 namespace {

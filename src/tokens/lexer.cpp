@@ -6,7 +6,6 @@
 // inside a multi-byte sequence, so byte-wise scans for ASCII are safe.
 #include "tokens/lexer.h"
 
-#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -45,7 +44,7 @@ enum class DocStyle { None, Outer, Inner };
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view src) : src_(src), n_(src.size()) {}
+  Lexer(std::string_view src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
 
   LexResult run() {
     LexResult result;
@@ -58,7 +57,6 @@ class Lexer {
     text_.assign(src_.data(), src_.size());
     doc_base_ = static_cast<uint32_t>(text_.size());
     text_ += "#!doc=";
-    skip_prelude();
     while (pos_ < n_ && error_.empty()) step();
     if (error_.empty() && !stack_.empty()) {
       fail("unclosed delimiter", offsets_[stack_.back()]);
@@ -164,14 +162,9 @@ class Lexer {
 
   bool comment_at(size_t p) const { return byte(p) == '/' && (byte(p + 1) == '/' || byte(p + 1) == '*'); }
 
-  // ---- prelude: byte order mark and `#!` line ----
-
-  void skip_prelude() {
-    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-    if (src_.substr(pos_, 2) != "#!") return;
-    // `#![attr]` (possibly with whitespace or comments before the `[`) is
-    // code; any other `#!` line is an interpreter line.
-    size_t p = pos_ + 2;
+ public:
+  // Past whitespace and the comments that make no tokens.
+  size_t skip_trivia(size_t p) const {
     while (p < n_) {
       const auto [c, len] = char_at(p);
       if (is_whitespace(c)) {
@@ -186,10 +179,10 @@ class Lexer {
         break;
       }
     }
-    if (byte(p) == '[') return;
-    pos_ = line_end(pos_);
+    return p;
   }
 
+ private:
   // ---- entries ----
 
   uint32_t push(Kind kind, uint8_t flag, size_t text_off, size_t text_len, size_t offset) {
@@ -243,7 +236,8 @@ class Lexer {
     push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const std::string quoted = quote_string(value, QuoteStyle::DocComment);
+    const std::string quoted =
+        options_.quote_doc != nullptr ? options_.quote_doc(value) : quote_string(value);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
     push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
@@ -557,6 +551,7 @@ class Lexer {
 
   std::string_view src_;
   size_t n_;
+  const LexOptions& options_;
   size_t pos_ = 0;
   std::string text_;
   uint32_t doc_base_ = 0;
@@ -569,36 +564,10 @@ class Lexer {
 
 }  // namespace
 
-LexResult lex(std::string_view source) { return Lexer(source).run(); }
+LexResult lex(std::string_view source, const LexOptions& options) { return Lexer(source, options).run(); }
 
-std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset) {
-  const size_t end = std::min<size_t>(offset, source.size());
-  uint32_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < end; ++i) {
-    if (source[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  if (line == 1 && source.substr(0, 3) == "\xEF\xBB\xBF" && end >= 3) line_start = 3;
-  uint32_t column = 1;
-  for (size_t i = line_start; i < end; ++i) {
-    // Count characters by their lead bytes; stray continuation bytes of
-    // invalid text are simply not counted.
-    if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++column;
-  }
-  return {line, column};
-}
-
-std::string normalize_line_endings(std::string_view source) {
-  std::string out;
-  out.reserve(source.size());
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
-    out += source[i];
-  }
-  return out;
+size_t skip_trivia(std::string_view source, size_t pos) {
+  return Lexer(source, LexOptions{}).skip_trivia(pos);
 }
 
 }  // namespace zel

@@ -1,20 +1,12 @@
 // Decoding of literal source text.
 #include "tokens/literal.h"
 
-#include "tokens/code_ranges.h"
 #include "tokens/utf8.h"
 
 namespace zel {
 namespace {
 
-#include "tokens/escape_tables.inc"
-
-bool needs_unicode_escape(char32_t c, QuoteStyle style) {
-  if (style == QuoteStyle::Plain) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  // Printable ASCII is the common case and in neither table.
-  if (c >= 0x20 && c < 0x7F) return false;
-  return in_ranges(kGraphemeExtend, c) || in_ranges(kNotPrintable, c);
-}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // `\u{...}` with `p` just after the `u`: one to six hex digits, underscores
 // after the first, naming a Unicode scalar value.
@@ -156,7 +148,9 @@ std::optional<std::string> string_literal_value(std::string_view text) {
   return std::nullopt;
 }
 
-std::string quote_string(std::string_view value, QuoteStyle style) {
+std::string quote_string(std::string_view value, const QuoteRule& rule) {
+  bool (*const unicode_escaped)(char32_t) =
+      rule.unicode_escaped != nullptr ? rule.unicode_escaped : is_control;
   std::string out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -170,14 +164,14 @@ std::string quote_string(std::string_view value, QuoteStyle style) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
-      case '\'': out += style == QuoteStyle::DocComment ? "\\'" : "'"; break;
+      case '\'': out += rule.escape_single_quote ? "\\'" : "'"; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (needs_unicode_escape(c, style)) {
+        if (unicode_escaped(c)) {
           append_unicode_escape(out, c);
         } else {
           append_utf8(out, c);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support.h"
+#include "support/print.h"
 #include "tokens/buffer.h"
-#include "tokens/print.h"
 #include "zel-expand/app.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"

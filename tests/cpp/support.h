@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
 #include "tokens/abort.h"
-#include "tokens/lexer.h"
-#include "tokens/print.h"
 #include "tokens/quote.h"
 
 namespace zel::test {
 
 /// Lexes `source`, failing the test's expectations loudly when it does not lex.
 inline Buffer lex_ok(std::string_view source) {
-  LexResult r = lex(source);
+  LexResult r = lex_file(source);
   if (!r.buffer) throw std::runtime_error("snippet does not lex: " + r.error);
   return std::move(*r.buffer);
 }

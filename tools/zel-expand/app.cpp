@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
 #include "tokens/abort.h"
-#include "tokens/lexer.h"
 #include "tokens/parser.h"
-#include "tokens/print.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
 #include "zel-expand/rustfmt.h"
@@ -104,7 +104,7 @@ class Expander {
       : display_(display), options_(options), source_(source), locator_(source, display) {}
 
   Outcome run() {
-    LexResult lexed = lex(source_);
+    LexResult lexed = lex_file(source_);
     if (!lexed.buffer) {
       outcome_.err += locator_.at(lexed.error_offset) + ": error: " + lexed.error + "\n";
       outcome_.status = 1;

@@ -1,4 +1,4 @@
-#include "tokens/print.h"
+#include "support/print.h"
 
 #include "tokens/literal.h"
 
