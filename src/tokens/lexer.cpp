@@ -200,8 +200,10 @@ class Lexer {
     push(kind, flag, begin, end - begin, begin);
   }
 
+  // `offset` at the delimiter, which `open` and `close` step over.
   void open(Delimiter d, size_t offset) {
     stack_.push_back(push(Kind::Open, static_cast<uint8_t>(d), 0, 0, offset));
+    pos_ = offset + 1;
   }
 
   void close(Delimiter d, size_t offset) {
@@ -213,6 +215,7 @@ class Lexer {
     }
     stack_.pop_back();
     push(Kind::Close, static_cast<uint8_t>(d), 0, 0, offset);
+    pos_ = offset + 1;
   }
 
   // `#[doc = "..."]` (with `!` for inner docs), as the compiler hands docs over.
@@ -266,30 +269,12 @@ class Lexer {
       case '\v':
       case '\f':
       case '\r': ++pos_; return;
-      case '(':
-        open(Delimiter::Parenthesis, start);
-        ++pos_;
-        return;
-      case '[':
-        open(Delimiter::Bracket, start);
-        ++pos_;
-        return;
-      case '{':
-        open(Delimiter::Brace, start);
-        ++pos_;
-        return;
-      case ')':
-        close(Delimiter::Parenthesis, start);
-        ++pos_;
-        return;
-      case ']':
-        close(Delimiter::Bracket, start);
-        ++pos_;
-        return;
-      case '}':
-        close(Delimiter::Brace, start);
-        ++pos_;
-        return;
+      case '(': return open(Delimiter::Parenthesis, start);
+      case '[': return open(Delimiter::Bracket, start);
+      case '{': return open(Delimiter::Brace, start);
+      case ')': return close(Delimiter::Parenthesis, start);
+      case ']': return close(Delimiter::Bracket, start);
+      case '}': return close(Delimiter::Brace, start);
       case '"': return quoted_string(start, start);
       case '\'': return quote(start);
       case 'r':
@@ -297,7 +282,7 @@ class Lexer {
         if (byte(start + 1) == '#' || byte(start + 1) == '"') return raw_string(start, start + 1);
         return ident(start);
       case 'b':
-        if (byte(start + 1) == '\'') return byte_char(start);
+        if (byte(start + 1) == '\'') return char_literal(start, start + 2, "unterminated byte constant");
         if (byte(start + 1) == '"') return quoted_string(start, start + 1);
         if (byte(start + 1) == 'r' && (byte(start + 2) == '"' || byte(start + 2) == '#')) {
           return raw_string(start, start + 2);
@@ -427,18 +412,10 @@ class Lexer {
     return true;
   }
 
-  void char_literal(size_t start, size_t body) {
+  // `'c'` or `b'c'`, the body starting at `body`.
+  void char_literal(size_t start, size_t body, const char* unterminated) {
     const auto end = single_quoted(body);
-    if (!end) return fail("unterminated character literal", start);
-    if (!char_body_ok(body, *end, start)) return;
-    pos_ = suffix_end(*end);
-    push_source(Kind::Literal, 0, start, pos_);
-  }
-
-  void byte_char(size_t start) {
-    const size_t body = start + 2;
-    const auto end = single_quoted(body);
-    if (!end) return fail("unterminated byte constant", start);
+    if (!end) return fail(unterminated, start);
     if (!char_body_ok(body, *end, start)) return;
     pos_ = suffix_end(*end);
     push_source(Kind::Literal, 0, start, pos_);
@@ -451,7 +428,7 @@ class Lexer {
     const char32_t second = first_len == 0 ? 0 : char_at(body + first_len).first;
     const bool can_be_lifetime =
         first_len != 0 && second != '\'' && (is_ident_start(first) || is_digit(first));
-    if (!can_be_lifetime) return char_literal(start, body);
+    if (!can_be_lifetime) return char_literal(start, body, "unterminated character literal");
     const uint8_t joint = static_cast<uint8_t>(Spacing::Joint);
     if (first == 'r' && second == '#' && starts_ident(body + 2)) {
       const size_t name = body + 2;

@@ -71,7 +71,7 @@ void Parser::parse_definition() {
 
   if (def.kind == TypeDefinition::Kind::Struct && c.peek_group(Delimiter::Parenthesis)) {
     auto body = c.group(Delimiter::Parenthesis);
-    parse_unnamed_fields(body->second, def.fields);
+    parse_fields(body->second, Fields::Form::Unnamed, def.fields);
     def.where_clause = parse_where(c);
     if (!c.punct(';')) {
       expected(c, def.where_clause.empty() ? "`where` or `;` after tuple struct fields" : "`;`");
@@ -83,7 +83,7 @@ void Parser::parse_definition() {
       if (def.kind == TypeDefinition::Kind::Enum) {
         parse_variants(body->second, def.variants);
       } else {
-        parse_named_fields(body->second, def.fields);
+        parse_fields(body->second, Fields::Form::Named, def.fields);
       }
     } else if (def.kind == TypeDefinition::Kind::Struct && c.punct(';')) {
       def.fields.form = Fields::Form::Unit;
@@ -265,32 +265,23 @@ Range Parser::parse_where(Cursor& c) {
 
 // ----- bodies -----
 
-void Parser::parse_named_fields(Cursor in, Fields& out) {
-  out.form = Fields::Form::Named;
+// `{ name: Type, ... }` (Named) or `(Type, ...)` (Unnamed).
+void Parser::parse_fields(Cursor in, Fields::Form form, Fields& out) {
+  const bool named = form == Fields::Form::Named;
+  out.form = form;
   while (!in.eof()) {
     Field f;
     parse_outer_attrs(in, &f.attrs);
     f.vis = parse_vis(in);
-    f.name = parse_name(in);
-    if (!single_colon(in)) expected(in, "`:` after field name");
-    in.punct(':');
+    if (named) {
+      f.name = parse_name(in);
+      if (!single_colon(in)) expected(in, "`:` after field name");
+      in.punct(':');
+    }
     f.type = parse_type_range(in);
     out.fields.push_back(std::move(f));
     if (in.eof()) break;
-    if (!in.punct(',')) expected(in, "`,` or `}` after field");
-  }
-}
-
-void Parser::parse_unnamed_fields(Cursor in, Fields& out) {
-  out.form = Fields::Form::Unnamed;
-  while (!in.eof()) {
-    Field f;
-    parse_outer_attrs(in, &f.attrs);
-    f.vis = parse_vis(in);
-    f.type = parse_type_range(in);
-    out.fields.push_back(std::move(f));
-    if (in.eof()) break;
-    if (!in.punct(',')) expected(in, "`,` or `)` after field");
+    if (!in.punct(',')) expected(in, named ? "`,` or `}` after field" : "`,` or `)` after field");
   }
 }
 
@@ -301,9 +292,9 @@ void Parser::parse_variants(Cursor in, std::vector<Variant>& out) {
     v.vis = parse_vis(in);
     v.name = parse_name(in);
     if (auto g = in.group(Delimiter::Brace)) {
-      parse_named_fields(g->second, v.fields);
+      parse_fields(g->second, Fields::Form::Named, v.fields);
     } else if (auto g = in.group(Delimiter::Parenthesis)) {
-      parse_unnamed_fields(g->second, v.fields);
+      parse_fields(g->second, Fields::Form::Unnamed, v.fields);
     } else {
       v.fields.form = Fields::Form::Unit;
     }

@@ -159,8 +159,7 @@ class Parser {
   void parse_simple_path(Cursor& c);
   void parse_generic_params(Cursor& c);
   Range parse_where(Cursor& c);
-  void parse_named_fields(Cursor in, Fields& out);
-  void parse_unnamed_fields(Cursor in, Fields& out);
+  void parse_fields(Cursor in, Fields::Form form, Fields& out);
   void parse_variants(Cursor in, std::vector<Variant>& out);
   Range parse_type_range(Cursor& c);
   Range parse_expr(Cursor& c);
