@@ -208,8 +208,7 @@ std::optional<std::pair<uint32_t, Cursor>> Cursor::none_group() {
 std::optional<uint32_t> Cursor::token_tree() {
   uint32_t p = pos();
   if (p >= end_) return std::nullopt;
-  const Entry& e = buf_->at(p);
-  pos_ = e.kind == Entry::Kind::Open ? e.match + 1 : p + 1;
+  pos_ = buf_->tree_end(p);
   return p;
 }
 

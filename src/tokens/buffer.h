@@ -65,6 +65,10 @@ class Buffer {
     return std::string_view(text_).substr(entries_[i].text_off, entries_[i].text_len);
   }
   Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
+  /// One past the token tree at entry `i`: past its Close for an Open.
+  uint32_t tree_end(size_t i) const {
+    return entries_[i].is(Entry::Kind::Open) ? entries_[i].match + 1 : static_cast<uint32_t>(i + 1);
+  }
   /// The token as written: an identifier with its `r#`, anything else its text.
   std::string written(size_t i) const;
 

@@ -151,7 +151,7 @@ Attribute Parser::parse_attribute(uint32_t pound, uint32_t bracket, Cursor in) {
   } else if (peek_delimited(in)) {
     uint32_t open = *in.token_tree();
     a.form = Attribute::Form::List;
-    a.args = Range{open, buf_.at(open).match + 1};
+    a.args = Range{open, buf_.tree_end(open)};
     if (!in.eof()) {
       Span s = here(in);
       fail(s, s, "unexpected token after attribute arguments");

@@ -111,9 +111,7 @@ std::string print(const TokenStream& stream, const Buffer* input) {
         if (input == nullptr || t.input >= input->size()) {
           p.word("<input " + std::to_string(t.input) + ">");
         } else {
-          const Entry& e = input->at(t.input);
-          uint32_t end = e.kind == Entry::Kind::Open ? e.match + 1 : t.input + 1;
-          p.input_entries(*input, t.input, end);
+          p.input_entries(*input, t.input, input->tree_end(t.input));
         }
         break;
     }
