@@ -18,15 +18,10 @@ using test::kOnlyNewtypes;
 using test::wrapped;
 
 std::string inner_of(std::string_view source) {
-  Buffer b = test::lex_ok(source);
-  ParseResult r = parse_type_definition(b);
-  if (!r.definition) return "parse error";
-  try {
-    std::optional<TokenStream> inner = newtype_inner(b, *r.definition);
+  return test::on_definition(source, [](const Buffer& b, const TypeDefinition& def) {
+    std::optional<TokenStream> inner = newtype_inner(b, def);
     return inner ? print(*inner, &b) : "none";
-  } catch (const Abort& a) {
-    return "abort: " + a.message;
-  }
+  });
 }
 
 TEST(Newtype, Recognition) {

@@ -13,18 +13,13 @@ using test::kNotAStr;
 using test::wrapped;
 
 std::string path_of(std::string_view source) {
-  Buffer b = test::lex_ok(source);
-  ParseResult r = parse_type_definition(b);
-  if (!r.definition) return "parse error";
-  try {
-    TraitPath z = TraitPath::from(b, *r.definition);
+  return test::on_definition(source, [](const Buffer& b, const TypeDefinition& def) {
+    TraitPath z = TraitPath::from(b, def);
     return z.ident.text + (z.is_explicit ? " explicit" : " default");
-  } catch (const Abort& a) {
-    return "abort: " + a.message;
-  }
+  });
 }
 
-TEST(FrameTraitPath, AttributeForms) {
+TEST(TraitPath, AttributeForms) {
   struct Case {
     const char* source;
     std::string expected;
@@ -54,7 +49,7 @@ TEST(FrameTraitPath, AttributeForms) {
   for (const Case& c : cases) EXPECT_EQ(path_of(c.source), c.expected) << c.source;
 }
 
-TEST(FrameTraitPath, ExplicitIdentTakesTheLiteralsSpan) {
+TEST(TraitPath, ExplicitIdentTakesTheLiteralsSpan) {
   Buffer b = test::lex_ok("#[zel_traits = \"zt\"] struct W(u8);");
   ParseResult r = parse_type_definition(b);
   ASSERT_TRUE(r.definition);
@@ -64,7 +59,7 @@ TEST(FrameTraitPath, ExplicitIdentTakesTheLiteralsSpan) {
   EXPECT_EQ(TraitPath::from(b, TypeDefinition{}).ident.span, kCallSite);
 }
 
-TEST(FrameTraitPath, WrapExplicitReturnsItsInputUntouched) {
+TEST(TraitPath, WrapExplicitReturnsItsInputUntouched) {
   TokenStream impls;
   impls.input(3);
   impls.ident("x", 7);
@@ -80,7 +75,7 @@ TEST(FrameTraitPath, WrapExplicitReturnsItsInputUntouched) {
   }
 }
 
-TEST(FrameTraitPath, DefaultWrapsInAnonymousConst) {
+TEST(TraitPath, DefaultWrapsInAnonymousConst) {
   TraitPath default_path{make_ident("_zel_traits", kCallSite), false};
   TokenStream out = default_path.wrap(Quote("impl X for Y {}")({}));
   EXPECT_EQ(print(out), wrapped("impl X for Y {}"));
