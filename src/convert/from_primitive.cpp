@@ -2,7 +2,7 @@
 // enumeration compares the number with each variant's discriminant.
 #include <cstddef>
 
-#include "convert/common.h"
+#include "convert/primitives.h"
 #include "frame/generators.h"
 #include "tokens/quote.h"
 

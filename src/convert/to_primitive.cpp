@@ -1,6 +1,6 @@
 // `ToPrimitive`: a newtype forwards to its field; a unitary enumeration
 // casts the matched variant to its discriminant.
-#include "convert/common.h"
+#include "convert/primitives.h"
 #include "frame/generators.h"
 #include "tokens/quote.h"
 

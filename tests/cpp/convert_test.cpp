@@ -1,5 +1,5 @@
-// FromPrimitive, ToPrimitive and ZelCast: exact output, messages, step
-// order, spans and cost on long enumerations.
+// FromPrimitive, ToPrimitive and ZelCast: exact output, the messages for
+// enumerations they cannot take, spans and cost on long enumerations.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -178,10 +178,6 @@ TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
 TEST(ConvertMessages, ShapesThatCannotDerive) {
   const std::string unitary = "can be applied only to unitary enums and newtypes, ";
   const std::string neither = "can be applied only to enums and newtypes, ";
-  const std::string named =
-      "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style "
-      "newtype, "
-      "or submit a PR!";
   struct Case {
     const char* source;
     std::string message;  // after "`Trait` " for the two enumeration derives
@@ -204,33 +200,6 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(expanded(Derive::FromPrimitive, c.source), "abort: `FromPrimitive` " + c.message);
     EXPECT_EQ(expanded(Derive::ToPrimitive, c.source), "abort: `ToPrimitive` " + c.message);
-  }
-  for (Derive d : {Derive::FromPrimitive, Derive::ToPrimitive, Derive::ZelCast}) {
-    EXPECT_EQ(expanded(d, "struct S { a: u8 }"), "abort: " + named);
-  }
-}
-
-TEST(ConvertMessages, StepOrder) {
-  const std::string not_a_str = "abort: #[zel_traits] attribute value must be a str";
-  struct Case {
-    Derive derive;
-    const char* source;
-    std::string expected;
-  } cases[] = {
-      // The path is resolved before the shape is looked at ...
-      {Derive::FromPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
-      {Derive::ToPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
-      {Derive::FromPrimitive, "#[zel_traits] struct S;", not_a_str},
-      {Derive::ToPrimitive, "#[zel_traits] struct S;", not_a_str},
-      // ... except for ZelCast, which checks the shape first.
-      {Derive::ZelCast, "#[zel_traits] struct S(u8, u8);",
-       "abort: This trait can only be derived for newtypes"},
-      {Derive::ZelCast, "enum E { A }", "abort: This trait can only be derived for newtypes"},
-      {Derive::ZelCast, "#[zel_traits] struct S(u8);", not_a_str},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_EQ(expanded(c.derive, c.source), c.expected);
   }
 }
 

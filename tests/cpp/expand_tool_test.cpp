@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "support.h"
+#include "support/print.h"
 #include "tokens/buffer.h"
-#include "tokens/print.h"
 #include "zel-expand/app.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
@@ -80,7 +80,7 @@ TEST(ExpandScan, DerivePathsAndTheirPositions) {
   EXPECT_EQ(names, (Names{"Clone", "Zero", "One", "Zel", "Float"}));
   EXPECT_EQ(b.text(paths[1].first), "zel_derive");
   EXPECT_EQ(b.text(paths[2].first), ":");
-  EXPECT_EQ(b.at(paths[3].first).flag, 1);
+  EXPECT_TRUE(b.at(paths[3].first).is_raw());
 }
 
 // The canonical printing of lexed Rust text.
@@ -217,7 +217,7 @@ std::vector<std::string> token_texts(std::string_view source) {
   std::vector<std::string> out;
   for (size_t i = 0; i < b.size(); ++i) {
     const Entry& e = b.at(i);
-    const bool raw = e.kind == Entry::Kind::Ident && e.flag;
+    const bool raw = e.is_raw();
     out.push_back(std::to_string(static_cast<int>(e.kind)) + (raw ? "r#" : "") + std::string(b.text(i)));
   }
   return out;
@@ -295,15 +295,15 @@ TEST(ExpandArguments, Forms) {
   // Any name goes with --dump-tokens, which serves any derive.
   EXPECT_EQ(parse_arguments({"--derive", "Record", "--dump-tokens"}).action, A::Run);
 
+  std::string derives;
+  for (Derive d : kDerives) derives += (derives.empty() ? "" : ", ") + std::string(derive_name(d));
   struct Bad {
     std::vector<std::string> args;
     std::string message;
   } bad[] = {
       {{"--derive"}, "`--derive` needs a derive name"},
       {{"--derive="}, "`--derive` needs a derive name"},
-      {{"--derive", "Debug"},
-       "unknown derive `Debug`; the derives are FromPrimitive, ToPrimitive, ZelOps, "
-       "ZelCast, Zero, One, Zel, Float, Signed, Unsigned"},
+      {{"--derive", "Debug"}, "unknown derive `Debug`; the derives are " + derives},
       {{"--rustfmt"}, "unknown option `--rustfmt`"},
       {{"a.rs", "-"}, "more than one input file given (`a.rs`, `-`)"},
   };

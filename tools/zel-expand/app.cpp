@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "frame/abort.h"
-#include "frame/entry.h"
-#include "tokens/lexer.h"
+#include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
+#include "tokens/abort.h"
 #include "tokens/parser.h"
-#include "tokens/print.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
 #include "zel-expand/rustfmt.h"
@@ -104,7 +104,7 @@ class Expander {
       : display_(display), options_(options), source_(source), locator_(source, display) {}
 
   Outcome run() {
-    LexResult lexed = lex(source_);
+    LexResult lexed = lex_file(source_);
     if (!lexed.buffer) {
       outcome_.err += locator_.at(lexed.error_offset) + ": error: " + lexed.error + "\n";
       outcome_.status = 1;
@@ -195,16 +195,12 @@ class Expander {
       std::string derives;
       for (const auto& w : wanted) derives += (derives.empty() ? "" : ", ") + w.second->name;
       const std::string what = derives + " for " + name;
-      std::string all;
-      for (const ParseMessage& m : parsed.error.messages) {
-        const std::string loc = m.start >= 0 && static_cast<size_t>(m.start) < first.origin.size()
-                                    ? where(first.origin[static_cast<size_t>(m.start)])
-                                    : where(wanted.front().second->first);
-        fail(loc, what, m.text);
-        all += (all.empty() ? "" : "\n") + m.text;
-      }
-      if (parsed.error.messages.empty()) fail(place, what, "the definition does not parse");
-      sections_.push_back({as_comment(what + " (" + place + "): error: " + all) + "\n", "", ""});
+      const ParseError& e = parsed.error;
+      const std::string loc = e.start >= 0 && static_cast<size_t>(e.start) < first.origin.size()
+                                  ? where(first.origin[static_cast<size_t>(e.start)])
+                                  : where(wanted.front().second->first);
+      fail(loc, what, e.text);
+      sections_.push_back({as_comment(what + " (" + place + "): error: " + e.text) + "\n", "", ""});
       return wanted.size();
     }
     name = type_name(first.buffer, parsed.definition->name);

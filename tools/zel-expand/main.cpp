@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tokens/lexer.h"
+#include "support/source_file.h"
 #include "zel-expand/app.h"
 
 #if defined(_WIN32)
