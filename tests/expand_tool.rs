@@ -29,7 +29,7 @@ fn derives() -> Vec<String> {
         .split("#[proc_macro_derive(")
         .skip(1)
         .map(|rest| {
-            let end = rest.find(|c: char| c == ',' || c == ')').unwrap();
+            let end = rest.find([',', ')']).unwrap();
             rest[..end].trim().to_string()
         })
         .collect();
