@@ -165,7 +165,8 @@
 //!   is defined, turns the binding into a pattern and the impl fails to
 //!   compile (``mismatched types ... `n` is interpreted as a constant, not a
 //!   new binding``); so does a `ZelCast` newtype whose field type is named
-//!   `T`.
+//!   `T`, and a type of your own named like a primitive type (`bool`, `str`,
+//!   `u64`, ...), which the generated signatures then name instead.
 //!
 //!   ```compile_fail,E0308
 //!   #[allow(non_upper_case_globals)]
