@@ -379,9 +379,10 @@ TEST(ExpandRun, StatusOutputAndSelection) {
 class ScratchTree {
  public:
   explicit ScratchTree(std::initializer_list<std::pair<const char*, const char*>> files)
+      // Named after the test, as CTest runs tests side by side, and the time, as runs follow each other.
       : root_(std::filesystem::temp_directory_path() /
-              ("zel-expand-test-" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+              (std::string("zel-expand-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
     std::filesystem::create_directories(root_);
     for (const auto& f : files) {
       const std::filesystem::path p = root_ / f.first;
