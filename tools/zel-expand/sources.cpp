@@ -28,7 +28,8 @@ bool read_all(std::FILE* f, std::string& out) {
 bool read_file(const std::string& path, std::string& text, std::string& err) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    err += "zel-expand: cannot open `" + path + "`: " + std::strerror(errno) + "\n";
+    const int open_errno = errno;
+    err += "zel-expand: cannot open `" + path + "`: " + std::strerror(open_errno) + "\n";
     return false;
   }
   errno = 0;
@@ -93,8 +94,9 @@ Sources read_sources(const std::string& path, std::FILE* in) {
     if (read_all(in, text)) {
       add("<stdin>", text, "");
     } else {
+      const int read_errno = errno;
       r.err += std::string("zel-expand: cannot read `<stdin>`: ") +
-               (errno ? std::strerror(errno) : "read error") + "\n";
+               (read_errno ? std::strerror(read_errno) : "read error") + "\n";
       r.status = 2;
     }
   } else if (is_folder(path)) {
