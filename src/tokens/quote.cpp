@@ -7,8 +7,10 @@ namespace zel {
 
 namespace {
 
+// The two-character operators the templates use, which the compiler must see joined.
 bool is_emitted_pair(char a, char b) {
-  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') || (a == '=' && b == '=');
+  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') ||
+         (a == '=' && b == '=') || (a == '>' && b == '=');
 }
 
 }  // namespace

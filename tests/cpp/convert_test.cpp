@@ -39,6 +39,14 @@ std::string enum_source(size_t variants) {
   return s + " }";
 }
 
+// The enumerations' `u64` methods, the same whatever the variants.
+const std::string kFromU64 =
+    "#[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> {"
+    " if n as i64 >= 0 { Self::from_i64(n as i64) } else { ::core::option::Option::None } }";
+const std::string kToU64 =
+    "#[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
+    " self.to_i64().filter(|x| *x >= 0).map(|x| x as u64) }";
+
 size_t count_idents(const TokenStream& ts, std::string_view text) {
   size_t n = 0;
   for (const Token& t : ts.tokens()) n += t.is_ident(text) ? 1 : 0;
@@ -79,16 +87,14 @@ TEST(ConvertNewtype, WrappedWithoutAnExplicitPath) {
 }
 
 TEST(ConvertEnum, ExactOutput) {
-  const std::string from_u64 =
-      " #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+  const std::string from_u64 = " " + kFromU64 + " }";
   const std::string from_head =
       "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
       " -> ::core::option::Option<Self> { ";
   const std::string to_head =
       "impl zt::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self)"
       " -> ::core::option::Option<i64> { ";
-  const std::string to_u64 =
-      " } #[inline] fn to_u64(&self) -> ::core::option::Option<u64> { self.to_i64().map(|x| x as u64) } }";
+  const std::string to_u64 = " } " + kToU64 + " }";
   const std::string none = "{ ::core::option::Option::None }";
   const std::string ab_chain =
       "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else "
@@ -142,9 +148,8 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
             canonical(test::wrapped_source(
                 "impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
                 " fn to_i64(&self) -> ::core::option::Option<i64> {"
-                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
-                " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
-                " self.to_i64().map(|x| x as u64) } }")));
+                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) } " +
+                kToU64 + " }")));
 }
 
 // Up to the limit the tests form one `else` chain; beyond it they are flat
@@ -165,11 +170,11 @@ TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
                             : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
     }
     expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
-    expected +=
-        " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+    expected += " } " + kFromU64 + " }";
 
     Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
-    EXPECT_EQ(count_idents(e.tokens, "else"), c.chained ? c.variants : 0u);
+    // `from_u64` holds one `else` of its own.
+    EXPECT_EQ(count_idents(e.tokens, "else"), (c.chained ? c.variants : 0u) + 1);
     EXPECT_EQ(count_idents(e.tokens, "return"), c.chained ? 0u : c.variants);
     EXPECT_TRUE(e.text == canonical(expected)) << e.text.substr(0, 400);
   }
@@ -247,7 +252,7 @@ TEST(ConvertLarge, HundredThousandVariantsExpandInLinearTime) {
   const TokenStream to = expand(Derive::ToPrimitive, input);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(count_idents(from, "return"), n);
-  EXPECT_EQ(count_idents(from, "else"), 0u);
+  EXPECT_EQ(count_idents(from, "else"), 1u);  // the one of `from_u64`
   // One `as` per arm, one in `to_u64`.
   EXPECT_EQ(count_idents(to, "as"), n + 1);
   // Linear work takes a second or two even under sanitizers; quadratic

@@ -9,8 +9,8 @@ namespace zel {
 namespace {
 
 TEST(Quote, SpacingRuleAndRepetition) {
-  EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z")({})),
-            "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z");
+  EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0")({})),
+            "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");
   TokenStream one = ident_stream("one");
   std::vector<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
   EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})),
