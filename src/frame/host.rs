@@ -76,7 +76,9 @@ extern "C" {
 /// Runs one derive in the core and turns its answer into the compiler's tokens.
 /// Failures panic, which the compiler reports as the derive's error.
 pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    let mut clock = Clock::start();
     let flat = flatten(input);
+    clock.lap();
     let mut reply = Reply::default();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
@@ -93,6 +95,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
             deliver,
         )
     };
+    clock.lap();
     if let Some(fault) = reply.fault {
         malformed(fault);
     }
@@ -115,7 +118,48 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     if let Err(why) = check(&reply, &flat.entries) {
         malformed(&why);
     }
-    build(&reply, &flat)
+    let out = build(&reply, &flat);
+    clock.lap();
+    clock.report(reply.tokens.len());
+    out
+}
+
+/// The time of each step of a request, printed to stderr with the
+/// `bench-timing` feature (for `bench/expansion.py`); free without it.
+struct Clock {
+    #[cfg(feature = "bench-timing")]
+    laps: Vec<std::time::Instant>,
+}
+
+impl Clock {
+    fn start() -> Clock {
+        let mut clock = Clock {
+            #[cfg(feature = "bench-timing")]
+            laps: Vec::with_capacity(4),
+        };
+        clock.lap();
+        clock
+    }
+
+    fn lap(&mut self) {
+        #[cfg(feature = "bench-timing")]
+        self.laps.push(std::time::Instant::now());
+    }
+
+    fn report(&self, _tokens: usize) {
+        #[cfg(feature = "bench-timing")]
+        {
+            let ns = |i: usize| (self.laps[i + 1] - self.laps[i]).as_nanos();
+            // One line per request: input walk, core, check and rebuild.
+            eprintln!(
+                "zel_derive timing: {} {} {} {}",
+                ns(0),
+                ns(1),
+                ns(2),
+                _tokens
+            );
+        }
+    }
 }
 
 fn malformed(why: &str) -> ! {
