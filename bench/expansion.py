@@ -27,8 +27,9 @@ code is parsed before it. Target: ours - unavoidable <= 25% of unavoidable.
 `--own` builds zel_derive with its `bench-timing` feature, which makes every
 request print the time of its three steps: the input walk (Rust), the core
 (C++), and checking and rebuilding the answer into the compiler's tokens
-(Rust). Summed over the crate's requests, they are our own work; the rest of
-ours - floor is the compiler taking in the streams. `--baseline` measures
+(Rust), less the calls inside it that hand the trees to the compiler. Summed
+over the crate's requests, they are our own work; the rest of ours - floor,
+the hand-over included, is the compiler taking in the streams. `--baseline` measures
 another checkout of zel_derive (with the same feature) in the same run,
 alternating, and prints the ratios.
 """
@@ -45,9 +46,11 @@ import stress_crates as S
 VARIANTS = ["ours", "floor", "hand", "bare"]
 SCALE = ["enum1k", "enum10k", "enum30k"]
 # The line that every request prints with the `bench-timing` feature, and its
-# nanosecond figures.
+# nanosecond figures: the input walk, the core, the check and rebuild, and
+# within the rebuild the calls that hand trees to the compiler (its share).
 STEPS = "zel_derive timing: "
-STEP_NAMES = ["walk", "core", "rebuild"]
+STEP_NAMES = ["walk", "core", "rebuild", "handover"]
+OWN = STEP_NAMES[:3]
 PASS = re.compile(r"^time:\s+([0-9.]+);.*\s(\S+)\s*$")
 
 
@@ -247,15 +250,16 @@ def own(args, cases, env, root):
 
     cores = "%d cores" % (len(args.cpus.split(",")) if args.cpus else B.cores())
     print("Our own work per crate, {}, medians of {} builds: ms summed over the crate's requests "
-          "(walk: input walk, core: C++, rebuild: check and rebuild, Rust; the proc-macro crate at opt-level 0); "
-          "compiler = ours.expand - floor.expand - own".format(cores, args.runs))
+          "(walk: input walk, core: C++, rebuild: check and rebuild, Rust, the proc-macro crate at opt-level 0; "
+          "handover: the calls that give the rebuilt trees to the compiler); own = walk + core + rebuild; "
+          "compiler = ours.expand - floor.expand - own, handover included".format(cores, args.runs))
     rows, last = [], []
     for c in cases:
         floor = med(c, "floor", "expand")
         for v in variants[:-1]:
             steps = [med(c, v, k) for k in STEP_NAMES]
             # The sum of each build's steps, then the median over builds.
-            own_ms = B.median([sum(m[k] for k in STEP_NAMES) for m in res[c][v]])
+            own_ms = B.median([sum(m[k] for k in OWN) for m in res[c][v]])
             expand = med(c, v, "expand")
             rows.append([c, v, "%.0f" % med(c, v, "tokens"), "%d" % med(c, v, "requests")]
                         + ["%.1f" % (1000 * x) for x in steps]
@@ -263,8 +267,8 @@ def own(args, cases, env, root):
                            "%.1f" % (1000 * (expand - floor - own_ms))])
         if args.baseline:
             ratio = lambda k: med(c, "ours", k) / med(c, "base", k) if med(c, "base", k) else float("nan")
-            own_ratio = (B.median([sum(m[k] for k in STEP_NAMES) for m in res[c]["ours"]])
-                         / B.median([sum(m[k] for k in STEP_NAMES) for m in res[c]["base"]]))
+            own_ratio = (B.median([sum(m[k] for k in OWN) for m in res[c]["ours"]])
+                         / B.median([sum(m[k] for k in OWN) for m in res[c]["base"]]))
             rows.append([c, "ours/base", "", ""] + ["%.2fx" % ratio(k) for k in STEP_NAMES]
                         + ["%.2fx" % own_ratio, "%.2fx" % ratio("expand"), "", ""])
             last.append("{} own {:.2f}x".format(c, own_ratio))
