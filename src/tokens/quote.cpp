@@ -115,13 +115,36 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
     }
     if (bound[v] == nullptr) internal_error("template placeholder `#" + names_[v] + "` has no value");
   }
+  // The exact size first: one allocation, and no token moved twice.
+  size_t size = out.size();
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& node = nodes_[i];
+    if (node.kind == Node::Kind::Token) {
+      ++size;
+    } else if (node.kind == Node::Kind::Var) {
+      const Arg* a = bound[node.var];
+      if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
+      size += a->one->size();
+    } else if (node.kind == Node::Kind::Repeat) {
+      const size_t count = repeat_count(i, bound);
+      if (count > 0 && node.has_sep) size += count - 1;
+      for (size_t r = 0; r < count; ++r) {
+        for (size_t k = i + 1; k < node.end; ++k) {
+          const Node& inner = nodes_[k];
+          const Arg* a = inner.kind == Node::Kind::Token ? nullptr : bound[inner.var];
+          size += a == nullptr ? 1 : (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+        }
+      }
+      i = node.end;
+    }
+  }
+  out.reserve_total(size);
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     switch (node.kind) {
       case Node::Kind::Token: out.push(node.token); break;
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
-        if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
         if (a->owned != nullptr && uses_[node.var] == 1) {
           out.append(std::move(*a->owned));
         } else {
@@ -130,17 +153,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
         break;
       }
       case Node::Kind::Repeat: {
-        const size_t none = static_cast<size_t>(-1);
-        size_t count = none;
-        for (size_t k = i + 1; k < node.end; ++k) {
-          if (nodes_[k].kind != Node::Kind::Var) continue;
-          const Arg* a = bound[nodes_[k].var];
-          if (a->many == nullptr) continue;
-          if (count != none && count != a->many->size())
-            internal_error("template repetition over lists of different lengths");
-          count = a->many->size();
-        }
-        if (count == none) internal_error("template repetition contains no list");
+        const size_t count = repeat_count(i, bound);
         for (size_t r = 0; r < count; ++r) {
           if (r > 0 && node.has_sep) out.push(node.token);
           for (size_t k = i + 1; k < node.end; ++k) {
@@ -159,6 +172,21 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::EndRepeat: break;
     }
   }
+}
+
+size_t Quote::repeat_count(size_t repeat, const std::vector<const Arg*>& bound) const {
+  const size_t none = static_cast<size_t>(-1);
+  size_t count = none;
+  for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
+    if (nodes_[k].kind != Node::Kind::Var) continue;
+    const Arg* a = bound[nodes_[k].var];
+    if (a->many == nullptr) continue;
+    if (count != none && count != a->many->size())
+      internal_error("template repetition over lists of different lengths");
+    count = a->many->size();
+  }
+  if (count == none) internal_error("template repetition contains no list");
+  return count;
 }
 
 TokenStream ident_stream(std::string_view text) {

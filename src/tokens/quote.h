@@ -56,6 +56,10 @@ class Quote {
     uint32_t var = 0;  // Var: index into names_
     uint32_t end = 0;  // Repeat: index of its EndRepeat
   };
+  /// How often the repetition at node `repeat` repeats: the length of the
+  /// lists inside it, which must agree.
+  size_t repeat_count(size_t repeat, const std::vector<const Arg*>& bound) const;
+
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
   std::vector<uint32_t> uses_;  // occurrences of each placeholder

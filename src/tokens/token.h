@@ -54,12 +54,18 @@ class TokenStream {
   size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
 
-  void push(Token t) { tokens_.push_back(std::move(t)); }
+  void push(Token&& t) { tokens_.push_back(std::move(t)); }
+  void push(const Token& t) { tokens_.push_back(t); }
   void append(const TokenStream& other) {
     tokens_.insert(tokens_.end(), other.tokens_.begin(), other.tokens_.end());
   }
   void append(TokenStream&& other);
   void reserve(size_t n) { tokens_.reserve(n); }
+  /// Room for `n` tokens in all, growing at least twofold, so that a stream
+  /// filled by many appends still moves each token a bounded number of times.
+  void reserve_total(size_t n) {
+    if (n > tokens_.capacity()) tokens_.reserve(n > 2 * tokens_.capacity() ? n : 2 * tokens_.capacity());
+  }
 
   void ident(std::string_view text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
