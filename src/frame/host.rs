@@ -364,8 +364,14 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
 fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
     let text = str::from_utf8(&reply.text)
         .map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))?;
+    let bytes = text.as_bytes();
+    let tokens = reply.tokens.as_slice();
     let mut depth = 0usize;
-    for (i, t) in reply.tokens.iter().enumerate() {
+    // Index loops here and in `build`: the crate runs unoptimised in users'
+    // builds, where every iterator step is a call.
+    let mut i = 0;
+    while i < tokens.len() {
+        let t = &tokens[i];
         let fail = |why: String| match OUT_KINDS.get(t.kind as usize) {
             Some(kind) => Err(format!("token {} ({}): {}", i, kind, why)),
             None => Err(format!("token {}: {}", i, why)),
@@ -385,15 +391,14 @@ fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
                         text.len()
                     ));
                 }
-                if !text.is_char_boundary(start) || !text.is_char_boundary(end) {
+                if !starts_char(bytes, start) || !starts_char(bytes, end) {
                     return fail(format!("its text {}..{} splits a character", start, end));
                 }
                 if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > 1 {
                     return fail(format!("flag {} is out of range", t.flag));
                 }
                 if t.kind == ZEL_OUT_PUNCT
-                    && (t.text_len != 1
-                        || !ZEL_PUNCT_CHARS.as_bytes().contains(&text.as_bytes()[start]))
+                    && (t.text_len != 1 || bytes[start] >= 128 || !IS_PUNCT[bytes[start] as usize])
                 {
                     return fail(format!(
                         "{:?} is not a punctuation character",
@@ -421,6 +426,7 @@ fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
             },
             kind => return fail(format!("unknown kind {}", kind)),
         }
+        i += 1;
     }
     if depth != 0 {
         return Err(format!("groups left open at the end: {}", depth));
@@ -428,11 +434,33 @@ fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
     Ok(text)
 }
 
+/// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
+#[inline(always)]
+fn starts_char(bytes: &[u8], at: usize) -> bool {
+    // Continuation bytes are 0b10xx_xxxx.
+    at >= bytes.len() || bytes[at] & 0xc0 != 0x80
+}
+
+/// `ZEL_PUNCT_CHARS` as a table by ASCII code.
+const IS_PUNCT: [bool; 128] = {
+    let chars = ZEL_PUNCT_CHARS.as_bytes();
+    let mut table = [false; 128];
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
 /// Rebuilds the checked tokens into the compiler's trees.
 fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> TokenStream {
     let mut leaves = Leaves::new(text, flat);
     let mut groups = Groups::default();
-    for t in tokens {
+    let mut i = 0;
+    while i < tokens.len() {
+        let t = &tokens[i];
+        i += 1;
         let tree = match t.kind {
             ZEL_OUT_OPEN => {
                 groups.open(delimiter(t.flag), leaves.span(t.span));
@@ -475,8 +503,8 @@ impl Groups {
             Some(level) => level,
             None => malformed("unbalanced groups"),
         };
-        let trees = &mut self.trees;
-        let stream = clock.hand_over(|| trees.drain(start..).collect());
+        let trees = self.trees.split_off(start);
+        let stream = clock.hand_over(|| trees.into_iter().collect());
         let mut group = Group::new(delimiter, stream);
         group.set_span(span);
         TokenTree::Group(group)
@@ -562,10 +590,12 @@ impl<'a> Leaves<'a> {
     fn leaf(&mut self, t: &OutToken) -> TokenTree {
         let span = self.span(t.span);
         let off = t.text_off as usize;
-        let text = &self.text[off..off + t.text_len as usize];
+        // Only a tree that is not cached needs its text.
+        let all = self.text;
+        let text = || &all[off..off + t.text_len as usize];
         match t.kind {
             ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
-                TokenTree::Ident(Ident::new_raw(text, span))
+                TokenTree::Ident(Ident::new_raw(text(), span))
             }
             ZEL_OUT_IDENT => {
                 let mut ident = cached(
@@ -573,7 +603,7 @@ impl<'a> Leaves<'a> {
                     &mut self.idents,
                     off,
                     t.text_len,
-                    || Ident::new(text, span),
+                    || Ident::new(text(), span),
                 );
                 ident.set_span(span);
                 TokenTree::Ident(ident)
@@ -594,8 +624,8 @@ impl<'a> Leaves<'a> {
                     off,
                     t.text_len,
                     || {
-                        text.parse::<Literal>().unwrap_or_else(|_| {
-                            malformed(&format!("{:?} is not one literal", text))
+                        text().parse::<Literal>().unwrap_or_else(|_| {
+                            malformed(&format!("{:?} is not one literal", text()))
                         })
                     },
                 );
@@ -603,7 +633,7 @@ impl<'a> Leaves<'a> {
                 TokenTree::Literal(literal)
             }
             _ => {
-                let mut literal = Literal::string(text);
+                let mut literal = Literal::string(text());
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
@@ -929,5 +959,110 @@ mod tests {
             text.as_ptr(),
             text.len(),
         );
+    }
+
+    /// bridge.h without its comments.
+    fn header() -> String {
+        let mut out = String::new();
+        let mut rest = include_str!("bridge.h");
+        while let Some(at) = rest.find("/*").or_else(|| rest.find("//")) {
+            // Whichever comment comes first.
+            let block = rest.find("/*").unwrap_or(usize::MAX);
+            let line = rest.find("//").unwrap_or(usize::MAX);
+            out.push_str(&rest[..at]);
+            rest = if block < line {
+                &rest[block + rest[block..].find("*/").expect("closed comment") + 2..]
+            } else {
+                &rest[line + rest[line..].find('\n').unwrap_or(rest.len() - line)..]
+            };
+        }
+        out.push_str(rest);
+        out
+    }
+
+    #[test]
+    fn wire_format_matches_bridge_h() {
+        let header = header();
+        let mut numbers = Vec::new();
+        let mut punct_chars = None;
+        for line in header.lines() {
+            if let Some(define) = line.trim().strip_prefix("#define ") {
+                let (name, value) = define.split_once(' ').unwrap_or((define, ""));
+                let value = value.trim();
+                if name == "ZEL_PUNCT_CHARS" {
+                    punct_chars = Some(value.trim_matches('"').to_string());
+                } else if let Ok(n) = value.trim_matches(|c| c == '(' || c == ')').parse::<i64>() {
+                    numbers.push((name.to_string(), n));
+                }
+                continue;
+            }
+            // Enumerators: `NAME = value` between `{`, `,` and `}`.
+            for part in line.split(|c| c == '{' || c == ',' || c == '}') {
+                if let Some((name, value)) = part.split_once('=') {
+                    let name = name.trim().trim_start_matches("enum").trim();
+                    if name.starts_with("ZEL_") {
+                        let value = value.trim().trim_end_matches(';').trim();
+                        numbers.push((name.to_string(), value.parse().expect(value)));
+                    }
+                }
+            }
+        }
+        let mut ours: Vec<(String, i64)> = WIRE.iter().map(|&(n, v)| (n.to_string(), v)).collect();
+        numbers.sort();
+        ours.sort();
+        assert_eq!(ours, numbers, "host.rs against bridge.h");
+        assert_eq!(punct_chars.as_deref(), Some(ZEL_PUNCT_CHARS));
+        // The kind names follow the numbers.
+        for (names, prefix) in [(&IN_KINDS[..], "ZEL_IN_"), (&OUT_KINDS[..], "ZEL_OUT_")] {
+            let kinds: Vec<&(&str, i64)> =
+                WIRE.iter().filter(|(n, _)| n.starts_with(prefix)).collect();
+            assert_eq!(kinds.len(), names.len(), "{}", prefix);
+            for (name, value) in kinds {
+                assert_eq!(
+                    names[*value as usize].to_uppercase(),
+                    name[prefix.len()..],
+                    "{}",
+                    name
+                );
+            }
+        }
+    }
+
+    #[test]
+    fn derive_numbers_match_bridge_h() {
+        let header = header();
+        let list = &header[header.find("#define ZEL_DERIVES(X)").expect("ZEL_DERIVES")..];
+        let list = &list[..list.find("\n\n").unwrap_or(list.len())];
+        let core: Vec<&str> = list
+            .split("X(")
+            .skip(1)
+            .map(|item| &item[..item.find(')').expect("X(name)")])
+            .collect();
+        assert!(core.len() > 1, "{:?}", core);
+
+        let lib = include_str!("../lib.rs");
+        let body = &lib[lib.find("pub(crate) enum Derive {").expect("enum Derive")..];
+        let body = &body[body.find('{').unwrap() + 1..body.find('}').unwrap()];
+        // Without `=`, a variant's number is its position.
+        assert!(!body.contains('='), "{}", body);
+        let variants: Vec<&str> = body
+            .split(',')
+            .map(str::trim)
+            .filter(|v| !v.is_empty())
+            .collect();
+        let between = |text: &'static str, start: &str, ends: &[char]| -> Vec<&'static str> {
+            text.split(start)
+                .skip(1)
+                .map(|s| &s[..s.find(ends).expect(start)])
+                .collect()
+        };
+        let derives = between(lib, "#[proc_macro_derive(", &[',', ')']);
+        let calls = between(lib, "host::expand(Derive::", &[',']);
+        assert_eq!(variants, core, "enum Derive against ZEL_DERIVES");
+        assert_eq!(
+            derives, core,
+            "#[proc_macro_derive] names against ZEL_DERIVES"
+        );
+        assert_eq!(calls, core, "the derive each macro asks for");
     }
 }
