@@ -1,7 +1,7 @@
 //! The compiler's side of the bridge to the core (the C ABI of `bridge.h`).
 //!
 //! The input is walked once into flat entries that the core reads in place,
-//! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
+//! keeping the compiler's own tree of entry `i` at `held[i]`, so that an
 //! index is both a span and a way to re-emit a token untouched. The core's
 //! answer is copied out, checked in full, and only then rebuilt into trees.
 //! Neither walk recurses: definitions can nest groups very deeply.
@@ -209,16 +209,23 @@ fn malformed(why: &str) -> ! {
     panic!("zel_derive: malformed output from the core: {}", why)
 }
 
-/// The input as the core sees it, plus the compiler's tree behind every entry.
+/// The input as the core sees it, plus the compiler's token behind every entry.
 #[derive(Default)]
 struct Flat {
     entries: Vec<InEntry>,
     text: String,
-    trees: Vec<TokenTree>,
+    held: Vec<Held>,
+}
+
+/// The compiler's token behind an entry: its tree, or for the end of a group
+/// only the closing span, which is all that the rebuild takes from it.
+enum Held {
+    Tree(TokenTree),
+    End(Span),
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree) {
+    fn push(&mut self, kind: u8, flag: u8, text: &str, held: Held) {
         // Entry indices travel as i32 spans, text offsets as u32.
         if self.entries.len() >= i32::MAX as usize
             || self.text.len() + text.len() > u32::MAX as usize
@@ -233,25 +240,28 @@ impl Flat {
             text_len: text.len() as u32,
         });
         self.text.push_str(text);
-        self.trees.push(tree);
+        self.held.push(held);
     }
 }
 
 fn flatten(input: TokenStream) -> Flat {
     let mut flat = Flat::default();
-    // The group each level belongs to; the outermost level has none.
-    let mut stack = vec![(input.into_iter(), None::<Group>)];
+    // The delimiter and closing span of the group each level belongs to; the
+    // outermost level has none.
+    let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
     while let Some((level, _)) = stack.last_mut() {
         match level.next() {
             Some(TokenTree::Group(group)) => {
+                let delimiter = delimiter_code(group.delimiter());
                 let inner = group.stream().into_iter();
+                let close = group.span_close();
                 flat.push(
                     ZEL_IN_OPEN,
-                    delimiter_code(group.delimiter()),
+                    delimiter,
                     "",
-                    TokenTree::Group(group.clone()),
+                    Held::Tree(TokenTree::Group(group)),
                 );
-                stack.push((inner, Some(group)));
+                stack.push((inner, Some((delimiter, close))));
             }
             Some(TokenTree::Ident(ident)) => {
                 let text = ident.to_string();
@@ -259,7 +269,7 @@ fn flatten(input: TokenStream) -> Flat {
                     Some(name) => (ZEL_IDENT_RAW, name),
                     None => (ZEL_IDENT_PLAIN, text.as_str()),
                 };
-                flat.push(ZEL_IN_IDENT, raw, name, TokenTree::Ident(ident));
+                flat.push(ZEL_IN_IDENT, raw, name, Held::Tree(TokenTree::Ident(ident)));
             }
             Some(TokenTree::Punct(punct)) => {
                 let joint = match punct.spacing() {
@@ -268,20 +278,25 @@ fn flatten(input: TokenStream) -> Flat {
                 };
                 let mut buf = [0; 4];
                 let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(ZEL_IN_PUNCT, joint, text, TokenTree::Punct(punct));
+                flat.push(
+                    ZEL_IN_PUNCT,
+                    joint,
+                    text,
+                    Held::Tree(TokenTree::Punct(punct)),
+                );
             }
             Some(TokenTree::Literal(literal)) => {
                 let text = literal.to_string();
-                flat.push(ZEL_IN_LITERAL, 0, &text, TokenTree::Literal(literal));
+                flat.push(
+                    ZEL_IN_LITERAL,
+                    0,
+                    &text,
+                    Held::Tree(TokenTree::Literal(literal)),
+                );
             }
             None => {
-                if let Some((_, Some(group))) = stack.pop() {
-                    flat.push(
-                        ZEL_IN_CLOSE,
-                        delimiter_code(group.delimiter()),
-                        "",
-                        TokenTree::Group(group),
-                    );
+                if let Some((_, Some((delimiter, close)))) = stack.pop() {
+                    flat.push(ZEL_IN_CLOSE, delimiter, "", Held::End(close));
                 }
             }
         }
@@ -467,7 +482,10 @@ fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> Tok
                 continue;
             }
             ZEL_OUT_CLOSE => groups.close(clock),
-            ZEL_OUT_INPUT => flat.trees[t.input as usize].clone(),
+            ZEL_OUT_INPUT => match &flat.held[t.input as usize] {
+                Held::Tree(tree) => tree.clone(),
+                Held::End(_) => malformed("the end of a group re-emitted"),
+            },
             _ => leaves.leaf(t),
         };
         groups.trees.push(tree);
@@ -580,10 +598,9 @@ impl<'a> Leaves<'a> {
         if s < 0 {
             return self.call_site;
         }
-        let i = s as usize;
-        match &self.flat.trees[i] {
-            TokenTree::Group(g) if self.flat.entries[i].kind == ZEL_IN_CLOSE => g.span_close(),
-            tree => tree.span(),
+        match &self.flat.held[s as usize] {
+            Held::Tree(tree) => tree.span(),
+            Held::End(span) => *span,
         }
     }
 

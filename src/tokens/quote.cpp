@@ -51,6 +51,7 @@ Quote::Quote(std::string_view source) {
         uint32_t index = 0;
         while (index < names_.size() && names_[index] != name) ++index;
         if (index == names_.size()) {
+          if (index == kMaxPlaceholders) internal_error("template with too many placeholders");
           names_.push_back(name);
           uses_.push_back(0);
         }
@@ -108,7 +109,7 @@ Quote::Quote(std::string_view source) {
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const {
   // Bind every placeholder to its argument once.
-  std::vector<const Arg*> bound(names_.size(), nullptr);
+  const Arg* bound[kMaxPlaceholders] = {};
   for (size_t v = 0; v < names_.size(); ++v) {
     for (const Arg& a : args) {
       if (a.name == names_[v]) bound[v] = &a;
@@ -174,7 +175,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
   }
 }
 
-size_t Quote::repeat_count(size_t repeat, const std::vector<const Arg*>& bound) const {
+size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
   const size_t none = static_cast<size_t>(-1);
   size_t count = none;
   for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {

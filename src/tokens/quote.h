@@ -58,7 +58,10 @@ class Quote {
   };
   /// How often the repetition at node `repeat` repeats: the length of the
   /// lists inside it, which must agree.
-  size_t repeat_count(size_t repeat, const std::vector<const Arg*>& bound) const;
+  size_t repeat_count(size_t repeat, const Arg* const* bound) const;
+
+  // An expansion binds placeholders on the stack, without an allocation.
+  static constexpr size_t kMaxPlaceholders = 16;
 
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
