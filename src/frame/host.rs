@@ -1,7 +1,7 @@
 //! The compiler's side of the bridge to the core (the C ABI of `bridge.h`).
 //!
 //! The input is walked once into flat entries that the core reads in place,
-//! keeping the compiler's own tree of entry `i` at `held[i]`, so that an
+//! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
 //! index is both a span and a way to re-emit a token untouched. The core's
 //! answer is copied out, checked in full, and only then rebuilt into trees.
 //! Neither walk recurses: definitions can nest groups very deeply.
@@ -214,18 +214,15 @@ fn malformed(why: &str) -> ! {
 struct Flat {
     entries: Vec<InEntry>,
     text: String,
-    held: Vec<Held>,
-}
-
-/// The compiler's token behind an entry: its tree, or for the end of a group
-/// only the closing span, which is all that the rebuild takes from it.
-enum Held {
-    Tree(TokenTree),
-    End(Span),
+    /// The tree behind each entry; none behind the end of a group.
+    trees: Vec<Option<TokenTree>>,
+    /// Each entry's span (of a group's end, the closing one), read once: the
+    /// output asks for a few of them many times.
+    spans: Vec<Span>,
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, held: Held) {
+    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: Option<TokenTree>, span: Span) {
         // Entry indices travel as i32 spans, text offsets as u32.
         if self.entries.len() >= i32::MAX as usize
             || self.text.len() + text.len() > u32::MAX as usize
@@ -240,7 +237,8 @@ impl Flat {
             text_len: text.len() as u32,
         });
         self.text.push_str(text);
-        self.held.push(held);
+        self.trees.push(tree);
+        self.spans.push(span);
     }
 }
 
@@ -250,54 +248,45 @@ fn flatten(input: TokenStream) -> Flat {
     // outermost level has none.
     let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
     while let Some((level, _)) = stack.last_mut() {
-        match level.next() {
-            Some(TokenTree::Group(group)) => {
-                let delimiter = delimiter_code(group.delimiter());
-                let inner = group.stream().into_iter();
-                let close = group.span_close();
-                flat.push(
-                    ZEL_IN_OPEN,
-                    delimiter,
-                    "",
-                    Held::Tree(TokenTree::Group(group)),
-                );
-                stack.push((inner, Some((delimiter, close))));
+        let tree = match level.next() {
+            Some(tree) => tree,
+            None => {
+                if let Some((_, Some((delimiter, close)))) = stack.pop() {
+                    flat.push(ZEL_IN_CLOSE, delimiter, "", None, close);
+                }
+                continue;
             }
-            Some(TokenTree::Ident(ident)) => {
+        };
+        let span = tree.span();
+        match &tree {
+            TokenTree::Group(group) => {
+                let delimiter = delimiter_code(group.delimiter());
+                stack.push((
+                    group.stream().into_iter(),
+                    Some((delimiter, group.span_close())),
+                ));
+                flat.push(ZEL_IN_OPEN, delimiter, "", Some(tree), span);
+            }
+            TokenTree::Ident(ident) => {
                 let text = ident.to_string();
                 let (raw, name) = match text.strip_prefix("r#") {
                     Some(name) => (ZEL_IDENT_RAW, name),
                     None => (ZEL_IDENT_PLAIN, text.as_str()),
                 };
-                flat.push(ZEL_IN_IDENT, raw, name, Held::Tree(TokenTree::Ident(ident)));
+                flat.push(ZEL_IN_IDENT, raw, name, Some(tree), span);
             }
-            Some(TokenTree::Punct(punct)) => {
+            TokenTree::Punct(punct) => {
                 let joint = match punct.spacing() {
                     Spacing::Alone => ZEL_SPACING_ALONE,
                     Spacing::Joint => ZEL_SPACING_JOINT,
                 };
                 let mut buf = [0; 4];
                 let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(
-                    ZEL_IN_PUNCT,
-                    joint,
-                    text,
-                    Held::Tree(TokenTree::Punct(punct)),
-                );
+                flat.push(ZEL_IN_PUNCT, joint, text, Some(tree), span);
             }
-            Some(TokenTree::Literal(literal)) => {
+            TokenTree::Literal(literal) => {
                 let text = literal.to_string();
-                flat.push(
-                    ZEL_IN_LITERAL,
-                    0,
-                    &text,
-                    Held::Tree(TokenTree::Literal(literal)),
-                );
-            }
-            None => {
-                if let Some((_, Some((delimiter, close)))) = stack.pop() {
-                    flat.push(ZEL_IN_CLOSE, delimiter, "", Held::End(close));
-                }
+                flat.push(ZEL_IN_LITERAL, 0, &text, Some(tree), span);
             }
         }
     }
@@ -482,9 +471,9 @@ fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> Tok
                 continue;
             }
             ZEL_OUT_CLOSE => groups.close(clock),
-            ZEL_OUT_INPUT => match &flat.held[t.input as usize] {
-                Held::Tree(tree) => tree.clone(),
-                Held::End(_) => malformed("the end of a group re-emitted"),
+            ZEL_OUT_INPUT => match &flat.trees[t.input as usize] {
+                Some(tree) => tree.clone(),
+                None => malformed("the end of a group re-emitted"),
             },
             _ => leaves.leaf(t),
         };
@@ -598,10 +587,7 @@ impl<'a> Leaves<'a> {
         if s < 0 {
             return self.call_site;
         }
-        match &self.flat.held[s as usize] {
-            Held::Tree(tree) => tree.span(),
-            Held::End(span) => *span,
-        }
+        self.flat.spans[s as usize]
     }
 
     fn leaf(&mut self, t: &OutToken) -> TokenTree {
