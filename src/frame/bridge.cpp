@@ -29,6 +29,8 @@ static_assert(ZEL_OUT_STRING == static_cast<int>(Token::Kind::String));
 static_assert(ZEL_OUT_OPEN == static_cast<int>(Token::Kind::Open));
 static_assert(ZEL_OUT_CLOSE == static_cast<int>(Token::Kind::Close));
 static_assert(ZEL_OUT_INPUT == static_cast<int>(Token::Kind::Input));
+static_assert(ZEL_IDENT_PLAIN == static_cast<int>(IdentStyle::Plain));
+static_assert(ZEL_IDENT_RAW == static_cast<int>(IdentStyle::Raw));
 static_assert(ZEL_SPACING_ALONE == static_cast<int>(Spacing::Alone));
 static_assert(ZEL_SPACING_JOINT == static_cast<int>(Spacing::Joint));
 static_assert(ZEL_DELIM_PAREN == static_cast<int>(Delimiter::Parenthesis));

@@ -80,7 +80,7 @@ Quote::Quote(std::string_view source) {
     switch (e.kind) {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
-        t.flag = e.flag;
+        t.set_style(static_cast<IdentStyle>(e.flag));
         t.text.assign(buf.text(i));
         break;
       case Entry::Kind::Punct: {
@@ -89,7 +89,7 @@ Quote::Quote(std::string_view source) {
         bool joint = e.flag == static_cast<uint8_t>(Spacing::Joint) && i + 1 < n &&
                      buf.at(i + 1).kind == Entry::Kind::Punct &&
                      is_emitted_pair(t.text[0], buf.text(i + 1)[0]);
-        t.flag = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
+        t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
         break;
       }
       case Entry::Kind::Literal:
@@ -98,7 +98,7 @@ Quote::Quote(std::string_view source) {
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;
-        t.flag = e.flag;
+        t.set_delimiter(static_cast<Delimiter>(e.flag));
         break;
       case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
     }

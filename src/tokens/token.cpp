@@ -20,7 +20,7 @@ void TokenStream::ident(std::string_view text, Span span) { tokens_.push_back(ma
 void TokenStream::punct(char c, Spacing spacing, Span span) {
   Token t;
   t.kind = Token::Kind::Punct;
-  t.flag = static_cast<uint8_t>(spacing);
+  t.set_spacing(spacing);
   t.span = span;
   t.text.assign(1, c);
   tokens_.push_back(std::move(t));
@@ -45,7 +45,7 @@ void TokenStream::string(std::string_view value, Span span) {
 void TokenStream::open(Delimiter d, Span span) {
   Token t;
   t.kind = Token::Kind::Open;
-  t.flag = static_cast<uint8_t>(d);
+  t.set_delimiter(d);
   t.span = span;
   tokens_.push_back(std::move(t));
 }
