@@ -531,7 +531,9 @@ impl Groups {
 /// a new `Literal` is lexed by the compiler, while a clone is a copy. The
 /// core writes each distinct text once, so its offset names it; the
 /// generators make few distinct ones (the `0` of `self.0`, the type's name)
-/// many times over.
+/// many times over. A lookup is one index whatever the number of distinct
+/// texts (a 30,000-variant enum has 30,000 discriminants), so the caches
+/// need no cap; they live for one request.
 struct Leaves<'a> {
     text: &'a str,
     flat: &'a Flat,
@@ -994,13 +996,13 @@ mod tests {
                 let value = value.trim();
                 if name == "ZEL_PUNCT_CHARS" {
                     punct_chars = Some(value.trim_matches('"').to_string());
-                } else if let Ok(n) = value.trim_matches(|c| c == '(' || c == ')').parse::<i64>() {
+                } else if let Ok(n) = value.trim_matches(&['(', ')'][..]).parse::<i64>() {
                     numbers.push((name.to_string(), n));
                 }
                 continue;
             }
             // Enumerators: `NAME = value` between `{`, `,` and `}`.
-            for part in line.split(|c| c == '{' || c == ',' || c == '}') {
+            for part in line.split(['{', ',', '}']) {
                 if let Some((name, value)) = part.split_once('=') {
                     let name = name.trim().trim_start_matches("enum").trim();
                     if name.starts_with("ZEL_") {
