@@ -459,8 +459,10 @@ const IS_PUNCT: [bool; 128] = {
 
 /// Rebuilds the checked tokens into the compiler's trees.
 fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> TokenStream {
-    let mut leaves = Leaves::new(text, flat);
+    let mut leaves = Leaves::new(text, &flat.spans);
     let mut groups = Groups::default();
+    // Slices, not vectors, are indexed without a call when unoptimised.
+    let inputs: &[Option<TokenTree>] = &flat.trees;
     let mut i = 0;
     while i < tokens.len() {
         let t = &tokens[i];
@@ -471,7 +473,7 @@ fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> Tok
                 continue;
             }
             ZEL_OUT_CLOSE => groups.close(clock),
-            ZEL_OUT_INPUT => match &flat.trees[t.input as usize] {
+            ZEL_OUT_INPUT => match &inputs[t.input as usize] {
                 Some(tree) => tree.clone(),
                 None => malformed("the end of a group re-emitted"),
             },
@@ -536,7 +538,7 @@ impl Groups {
 /// need no cap; they live for one request.
 struct Leaves<'a> {
     text: &'a str,
-    flat: &'a Flat,
+    spans: &'a [Span],
     call_site: Span,
     /// By text offset: 0, or 1 + the index in `idents` of the plain
     /// identifier made from the text there.
@@ -549,6 +551,7 @@ struct Leaves<'a> {
 
 /// The tree made from the `len` bytes of text at `off`: a clone of the one
 /// made before, or a new one from `make`, kept for next time.
+#[inline(always)]
 fn cached<T: Clone>(
     at: &mut [u32],
     made: &mut Vec<(u32, T)>,
@@ -556,26 +559,25 @@ fn cached<T: Clone>(
     len: u32,
     make: impl FnOnce() -> T,
 ) -> T {
-    let slot = match at.get_mut(off) {
-        Some(slot) => slot,
-        None => return make(), // an empty text at the very end
-    };
-    if let Some((made_len, tree)) = made.get((*slot as usize).wrapping_sub(1)) {
-        if *made_len == len {
-            return tree.clone();
-        }
+    if off >= at.len() {
+        return make(); // an empty text at the very end
+    }
+    let slot = at[off] as usize;
+    let before: &[(u32, T)] = made;
+    if slot != 0 && slot <= before.len() && before[slot - 1].0 == len {
+        return before[slot - 1].1.clone();
     }
     let tree = make();
     made.push((len, tree.clone()));
-    *slot = made.len() as u32;
+    at[off] = made.len() as u32;
     tree
 }
 
 impl<'a> Leaves<'a> {
-    fn new(text: &'a str, flat: &'a Flat) -> Leaves<'a> {
+    fn new(text: &'a str, spans: &'a [Span]) -> Leaves<'a> {
         Leaves {
             text,
-            flat,
+            spans,
             call_site: Span::call_site(),
             ident_at: vec![0; text.len()],
             idents: Vec::new(),
@@ -585,11 +587,12 @@ impl<'a> Leaves<'a> {
     }
 
     /// The span of input entry `s`, or the call site.
+    #[inline(always)]
     fn span(&self, s: i32) -> Span {
         if s < 0 {
             return self.call_site;
         }
-        self.flat.spans[s as usize]
+        self.spans[s as usize]
     }
 
     fn leaf(&mut self, t: &OutToken) -> TokenTree {
