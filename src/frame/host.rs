@@ -385,16 +385,17 @@ fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
         }
         match t.kind {
             ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
-                let start = t.text_off as usize;
-                let end = start.saturating_add(t.text_len as usize);
-                if end > text.len() {
+                // In u64, where the sum cannot overflow on any target.
+                let end = t.text_off as u64 + t.text_len as u64;
+                if end > text.len() as u64 {
                     return fail(format!(
                         "its text {}..{} is outside the text of {} bytes",
-                        start,
+                        t.text_off,
                         end,
                         text.len()
                     ));
                 }
+                let (start, end) = (t.text_off as usize, end as usize);
                 if !starts_char(bytes, start) || !starts_char(bytes, end) {
                     return fail(format!("its text {}..{} splits a character", start, end));
                 }
