@@ -118,6 +118,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
   }
   // The exact size first: one allocation, and no token moved twice.
   size_t size = out.size();
+  const TokenStream* taken = nullptr;  // a stream taken over, if any
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     if (node.kind == Node::Kind::Token) {
@@ -126,6 +127,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       const Arg* a = bound[node.var];
       if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
       size += a->one->size();
+      if (a->owned != nullptr && uses_[node.var] == 1 && taken == nullptr) taken = a->owned;
     } else if (node.kind == Node::Kind::Repeat) {
       const size_t count = repeat_count(i, bound);
       if (count > 0 && node.has_sep) size += count - 1;
@@ -139,7 +141,9 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       i = node.end;
     }
   }
-  out.reserve_total(size);
+  // A stream taken over with room for the rest becomes the output's buffer
+  // (see TokenStream::append); otherwise the output gets the room now.
+  if (!(out.empty() && taken != nullptr && taken->capacity() >= size)) out.reserve_total(size);
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     switch (node.kind) {

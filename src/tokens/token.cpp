@@ -8,6 +8,13 @@ namespace zel {
 void TokenStream::append(TokenStream&& other) {
   if (tokens_.empty()) {
     tokens_ = std::move(other.tokens_);
+  } else if (other.tokens_.size() > tokens_.size() &&
+             other.tokens_.capacity() - other.tokens_.size() >= tokens_.size()) {
+    // Our few tokens go in front, inside the other's buffer: the large
+    // stream moves within memory it already has instead of into new memory.
+    other.tokens_.insert(other.tokens_.begin(), std::make_move_iterator(tokens_.begin()),
+                         std::make_move_iterator(tokens_.end()));
+    tokens_.swap(other.tokens_);
   } else {
     tokens_.insert(tokens_.end(), std::make_move_iterator(other.tokens_.begin()),
                    std::make_move_iterator(other.tokens_.end()));

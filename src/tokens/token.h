@@ -75,10 +75,16 @@ class TokenStream {
   }
   void append(TokenStream&& other);
   void reserve(size_t n) { tokens_.reserve(n); }
+  size_t capacity() const { return tokens_.capacity(); }
   /// Room for `n` tokens in all, growing at least twofold, so that a stream
-  /// filled by many appends still moves each token a bounded number of times.
+  /// filled by many appends still moves each token a bounded number of times;
+  /// and room for a few more, so that a template wrapping the stream can
+  /// put its own tokens around it in place (see `append`).
   void reserve_total(size_t n) {
-    if (n > tokens_.capacity()) tokens_.reserve(n > 2 * tokens_.capacity() ? n : 2 * tokens_.capacity());
+    if (n > tokens_.capacity()) {
+      n += n / 8 + 16;
+      tokens_.reserve(n > 2 * tokens_.capacity() ? n : 2 * tokens_.capacity());
+    }
   }
 
   void ident(std::string_view text, Span span = kCallSite);
