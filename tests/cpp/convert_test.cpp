@@ -147,30 +147,40 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
                 " self.to_i64().map(|x| x as u64) } }")));
 }
 
-// Up to the limit the tests form one `else` chain; beyond it they are flat
-// early returns in declaration order, ending in a bare `None`.
-TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
-  struct Case {
-    size_t variants;
-    bool chained;
-  } cases[] = {{4096, true}, {4097, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.variants);
+// Up to the limit the tests form one `else` chain; beyond it, chains of 64
+// in declaration order, each in a function nested in `from_i64` whose last
+// `else` calls the next, the last one ending in `None`.
+TEST(ConvertEnum, LongChainsAreCutIntoNestedFunctions) {
+  for (size_t variants : {4096, 4097, 4160, 4161}) {
+    SCOPED_TRACE(variants);
+    const bool cut = variants > 4096;
+    auto link = [](size_t i) {
+      const std::string v = "E::V" + std::to_string(i);
+      return " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else";
+    };
     std::string expected =
         "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
         " -> ::core::option::Option<Self> {";
-    for (size_t i = 0; i < c.variants; ++i) {
-      const std::string v = "E::V" + std::to_string(i);
-      expected += c.chained ? " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else"
-                            : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
+    if (!cut) {
+      for (size_t i = 0; i < variants; ++i) expected += link(i);
+      expected += " { ::core::option::Option::None }";
+    } else {
+      size_t parts = 0;
+      for (size_t start = 0; start < variants; start += 64, ++parts) {
+        expected += " fn __from_i64_" + std::to_string(parts) + "(n: i64) -> ::core::option::Option<E> {";
+        for (size_t i = start; i < start + 64 && i < variants; ++i) expected += link(i);
+        expected += start + 64 < variants ? " { __from_i64_" + std::to_string(parts + 1) + "(n) } }"
+                                          : " { ::core::option::Option::None } }";
+      }
+      EXPECT_EQ(parts, (variants + 63) / 64);
+      expected += " __from_i64_0(n)";
     }
-    expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
     expected +=
         " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
 
-    Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
-    EXPECT_EQ(count_idents(e.tokens, "else"), c.chained ? c.variants : 0u);
-    EXPECT_EQ(count_idents(e.tokens, "return"), c.chained ? 0u : c.variants);
+    Expansion e = expand_source(Derive::FromPrimitive, enum_source(variants));
+    EXPECT_EQ(count_idents(e.tokens, "else"), variants);
+    EXPECT_EQ(count_idents(e.tokens, "return"), 0u);
     EXPECT_TRUE(e.text == canonical(expected)) << e.text.substr(0, 400);
   }
 }
@@ -277,8 +287,8 @@ TEST(ConvertLarge, HundredThousandVariantsExpandInLinearTime) {
   const TokenStream from = expand(Derive::FromPrimitive, input);
   const TokenStream to = expand(Derive::ToPrimitive, input);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(count_idents(from, "return"), n);
-  EXPECT_EQ(count_idents(from, "else"), 0u);
+  EXPECT_EQ(count_idents(from, "else"), n);
+  EXPECT_EQ(count_idents(from, "return"), 0u);
   // One `as` per arm, one in `to_u64`.
   EXPECT_EQ(count_idents(to, "as"), n + 1);
   // Linear work takes a second or two even under sanitizers; quadratic
