@@ -147,13 +147,13 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
                 " self.to_i64().map(|x| x as u64) } }")));
 }
 
-// Up to the limit the tests form one `else` chain; beyond it, chains of 64
-// in declaration order, each in a function nested in `from_i64` whose last
-// `else` calls the next, the last one ending in `None`.
+// Up to the limit the tests form one `else` chain; beyond it, chains of
+// kPart in declaration order, each in a function nested in `from_i64` whose
+// last `else` calls the next, the last one ending in `None`.
 TEST(ConvertEnum, LongChainsAreCutIntoNestedFunctions) {
-  for (size_t variants : {4096, 4097, 4160, 4161}) {
+  constexpr size_t kPart = 64;
+  for (size_t variants : {size_t{4096}, size_t{4097}, 4096 + kPart, 4096 + kPart + 1}) {
     SCOPED_TRACE(variants);
-    const bool cut = variants > 4096;
     auto link = [](size_t i) {
       const std::string v = "E::V" + std::to_string(i);
       return " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else";
@@ -161,18 +161,17 @@ TEST(ConvertEnum, LongChainsAreCutIntoNestedFunctions) {
     std::string expected =
         "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
         " -> ::core::option::Option<Self> {";
-    if (!cut) {
+    if (variants <= 4096) {
       for (size_t i = 0; i < variants; ++i) expected += link(i);
       expected += " { ::core::option::Option::None }";
     } else {
       size_t parts = 0;
-      for (size_t start = 0; start < variants; start += 64, ++parts) {
+      for (size_t start = 0; start < variants; start += kPart, ++parts) {
         expected += " fn __from_i64_" + std::to_string(parts) + "(n: i64) -> ::core::option::Option<E> {";
-        for (size_t i = start; i < start + 64 && i < variants; ++i) expected += link(i);
-        expected += start + 64 < variants ? " { __from_i64_" + std::to_string(parts + 1) + "(n) } }"
-                                          : " { ::core::option::Option::None } }";
+        for (size_t i = start; i < start + kPart && i < variants; ++i) expected += link(i);
+        expected += start + kPart < variants ? " { __from_i64_" + std::to_string(parts + 1) + "(n) } }"
+                                             : " { ::core::option::Option::None } }";
       }
-      EXPECT_EQ(parts, (variants + 63) / 64);
       expected += " __from_i64_0(n)";
     }
     expected +=
