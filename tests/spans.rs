@@ -99,7 +99,8 @@ fn errors_point_at_the_input() {
             .expect("cargo runs");
         let stdout = String::from_utf8(output.stdout).expect("UTF-8 output");
         let diagnostics = support::diagnostics(&stdout);
-        if !expected.is_empty() && diagnostics.is_empty() {
+        // Without diagnostics only the clean build is right: show what cargo said.
+        if diagnostics.is_empty() && !(expected.is_empty() && output.status.success()) {
             report += &format!(
                 "case `{}`: no diagnostics; cargo said:\n{}\n",
                 feature,
