@@ -4,8 +4,9 @@
 
 One enumeration of --variants variants (20,000 by default) with explicit,
 implicit, negative, computed and cast discriminants. Every crate holds the
-same type and the same hand-written `ToPrimitive` (one `match`); they differ
-only in the body of `from_i64`:
+same type and, unless --from-only, the same `ToPrimitive` written out as
+the derive writes it (one `match`); they differ only in the body of
+`from_i64`:
 
   none          `None` alone: what the rest of the crate costs
   flat          `if n == E::V as i64 { return Some(E::V); }` per variant,
@@ -16,6 +17,7 @@ only in the body of `from_i64`:
                 type with `Drop` sees no variant dropped but the one returned
   chunks-N      `else if` chains of N variants, each in a function of its
                 own nested in `from_i64`, whose last `else` calls the next
+                (the derive's form since this comparison, with N = 64)
   assoc-match   the discriminants as associated consts of a local type,
                 and one `match n` on them
   local-consts  the same consts as items of the function's body: fastest to
@@ -25,15 +27,16 @@ only in the body of `from_i64`:
   literal-match `match n { -2000 => Some(E::V0), ... }`: needs the values,
                 which a derive cannot know (`SOME_CONST + 1`); a reference
                 point only
-  ours          both conversions derived by zel_derive as it is now
+  ours          the conversions derived by zel_derive as it is now
   ours-before   the same, by the zel_derive in --before DIR (e.g. the tree
                 of an earlier commit: `git archive REV | tar -x -C DIR`)
 
 Each is a plain `cargo check` of that crate alone, its dependencies built,
 run in turn (all forms once, then again) so that noise hits all alike.
-Prints medians and the ratio to `flat`.
+Prints medians of wall and CPU time, and their ratios to `flat`.
 
-  python3 bench/large_enum.py                  # 20,000 variants, 5 rounds
+  python3 bench/large_enum.py                  # every form but ours-before, 5 rounds
+  python3 bench/large_enum.py --before DIR     # and ours-before
   python3 bench/large_enum.py --runs 3 --variants 5000 --forms flat,assoc-match
 """
 
@@ -89,25 +92,18 @@ def from_i64_body(form, variants):
         return "        let _ = n;\n        ::core::option::Option::None\n"
     if form.startswith("chunks-"):
         return S.chain_parts("E", names, int(form[len("chunks-"):]))
-    if form == "table":
-        rows = "".join("            (E::{v} as i64, E::{v}),\n".format(v=v) for v in names)
+    if form in ("table", "table-nodrop"):
+        # (type of an entry, how a variant is put in, how it is taken out)
+        held, put, take = ("E", "E::{}", "v") if form == "table" else (
+            "::core::mem::ManuallyDrop<E>", "::core::mem::ManuallyDrop::new(E::{})",
+            "::core::mem::ManuallyDrop::into_inner(v)")
+        rows = "".join("            (E::{} as i64, {}),\n".format(v, put.format(v)) for v in names)
         return (
-            "        const TABLE: [(i64, E); {c}] = [\n{r}        ];\n"
+            "        const TABLE: [(i64, {h}); {c}] = [\n{r}        ];\n"
             "        for (d, v) in ::core::iter::IntoIterator::into_iter(TABLE) {{\n"
-            "            if d == n {{\n                return ::core::option::Option::Some(v);\n            }}\n"
+            "            if d == n {{\n                return ::core::option::Option::Some({t});\n            }}\n"
             "        }}\n"
-            "        ::core::option::Option::None\n".format(c=len(names), r=rows)
-        )
-    if form == "table-nodrop":
-        rows = "".join("            (E::{v} as i64, ::core::mem::ManuallyDrop::new(E::{v})),\n".format(v=v) for v in names)
-        return (
-            "        const TABLE: [(i64, ::core::mem::ManuallyDrop<E>); {c}] = [\n{r}        ];\n"
-            "        for (d, v) in ::core::iter::IntoIterator::into_iter(TABLE) {{\n"
-            "            if d == n {{\n"
-            "                return ::core::option::Option::Some(::core::mem::ManuallyDrop::into_inner(v));\n"
-            "            }}\n"
-            "        }}\n"
-            "        ::core::option::Option::None\n".format(c=len(names), r=rows)
+            "        ::core::option::Option::None\n".format(h=held, c=len(names), r=rows, t=take)
         )
     if form == "flat":
         return "".join(
@@ -193,13 +189,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--variants", type=int, default=20000, help="variants of the enumeration (default 20000)")
     ap.add_argument("--runs", type=int, default=5, help="checks of each form (default 5)")
-    ap.add_argument("--forms", default=",".join(FORMS), help="comma-separated, from: " + ", ".join(FORMS))
+    ap.add_argument("--forms", help="comma-separated, from: {} (default: all, ours-before with --before)".format(
+        ", ".join(FORMS)))
     ap.add_argument("--keep", help="write the crates here and keep them")
     ap.add_argument("--before", help="the zel_derive tree that `ours-before` uses")
     ap.add_argument("--from-only", action="store_true",
                     help="without ToPrimitive, the same in every crate: `from_i64` makes more of the time")
     args = ap.parse_args()
-    forms = args.forms.split(",")
+    forms = args.forms.split(",") if args.forms else [f for f in FORMS if f != "ours-before" or args.before]
     for form in forms:
         if form not in FORMS:
             ap.error("unknown form " + form)
