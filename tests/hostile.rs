@@ -1,6 +1,7 @@
 //! The generated code must compile, warning-free, and behave wherever a user
 //! may put a derive: next to items that take the names of the prelude, of
-//! `core`, `std` and the trait library; with no prelude at all; with the
+//! `core`, `std` and the trait library (also for enumerations long enough
+//! that `FromPrimitive` takes its other form); with no prelude at all; with the
 //! traits imported; and with
 //! the definition handed over by a `macro_rules!` macro.
 
@@ -196,6 +197,11 @@ pub mod shadowed {
             High = 1 << 10,
         }
     }
+
+    /// Enumerations past the length at which `FromPrimitive` changes form;
+    /// one of them reads this constant.
+    pub const SOME_CONST: isize = 40;
+    include!("fixtures/many_variants.rs");
 
     impl ::core::ops::Neg for Real {
         type Output = Real;
@@ -457,7 +463,15 @@ fn shadowed_newtypes_work() {
 
 #[test]
 fn conversions_in_the_shadowed_scope() {
-    use shadowed::Level;
+    use shadowed::{Level, Many, ManyKinds};
+    assert_eq!(<Many as FromPrimitive>::from_i64(-2000), Some(Many::V0));
+    assert_eq!(<Many as FromPrimitive>::from_i64(-1719), Some(Many::V4099));
+    assert_eq!(<Many as FromPrimitive>::from_i64(2100), None);
+    assert_eq!(
+        <ManyKinds as FromPrimitive>::from_i64(i64::MAX),
+        Some(ManyKinds::K4199)
+    );
+
     assert_eq!(<Level as FromPrimitive>::from_i64(1024), Some(Level::High));
     assert_eq!(
         <Level as FromPrimitive>::from_u64(u64::MAX),
