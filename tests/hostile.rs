@@ -1,9 +1,9 @@
 //! The generated code must compile, warning-free, and behave wherever a user
 //! may put a derive: next to items that take the names of the prelude, of
 //! `core`, `std` and the trait library (also for enumerations long enough
-//! that `FromPrimitive` takes its other form); with no prelude at all; with the
-//! traits imported; and with
-//! the definition handed over by a `macro_rules!` macro.
+//! that `FromPrimitive` takes its other form); with no prelude at all; with
+//! the traits imported; and with the definition handed over by a
+//! `macro_rules!` macro.
 
 #![deny(
     warnings,
