@@ -26,9 +26,11 @@ WRAP = (
 PRIMITIVES = ["i64", "u64", "isize", "i8", "i16", "i32", "i128",
               "usize", "u8", "u16", "u32", "u128", "f32", "f64"]
 
-# Above this many variants FromPrimitive tests with early returns instead of
-# one `else if` chain (the compiler's recursion limit on long chains).
+# Above this many variants FromPrimitive cuts its `else if` chain (the
+# compiler's recursion limit on long chains) into chains of CHAIN_PART, each
+# in a function nested in `from_i64`.
 MAX_ELSE_CHAIN = 4096
+CHAIN_PART = 64
 
 
 def wrap(impl):
@@ -152,19 +154,31 @@ def float_(name, inner):
     return wrap("impl {p}::Float for {n} {{\n{b}}}\n".format(p=PATH, n=name, b="".join(body)))
 
 
+def else_chain(name, variants, last, indent):
+    tests = "".join(
+        "{i}if n == {n}::{v} as i64 {{\n{i}    ::core::option::Option::Some({n}::{v})\n"
+        "{i}}} else\n".format(i=indent, n=name, v=v) for v in variants
+    )
+    return "{t}{i}{{\n{i}    {l}\n{i}}}\n".format(t=tests, i=indent, l=last)
+
+
+def chain_parts(name, variants, size):
+    """The body of `from_i64` past MAX_ELSE_CHAIN variants, in chains of `size`."""
+    parts = [variants[i:i + size] for i in range(0, len(variants), size)]
+    body = ""
+    for k, part in enumerate(parts):
+        last = "__from_i64_{}(n)".format(k + 1) if k + 1 < len(parts) else "::core::option::Option::None"
+        body += "        fn __from_i64_{k}(n: i64) -> ::core::option::Option<{n}> {{\n{c}        }}\n".format(
+            k=k, n=name, c=else_chain(name, part, last, " " * 12))
+    return body + "        __from_i64_0(n)\n"
+
+
 def from_primitive_enum(name, variants):
     if len(variants) <= MAX_ELSE_CHAIN:
-        tests = "".join(
-            "        if n == {n}::{v} as i64 {{\n            ::core::option::Option::Some({n}::{v})\n"
-            "        }} else\n".format(n=name, v=v) for v in variants
-        )
-        body = "{}        {{\n            ::core::option::Option::None\n        }}\n".format(tests)
+        body = else_chain(name, variants, "::core::option::Option::None", " " * 8)
         param = "n" if variants else "_"
     else:
-        body = "".join(
-            "        if n == {n}::{v} as i64 {{\n            return ::core::option::Option::Some({n}::{v});\n"
-            "        }}\n".format(n=name, v=v) for v in variants
-        ) + "        ::core::option::Option::None\n"
+        body = chain_parts(name, variants, CHAIN_PART)
         param = "n"
     return wrap(
         "impl {p}::FromPrimitive for {n} {{\n    #[allow(trivial_numeric_casts)]\n    #[inline]\n"

@@ -10,6 +10,8 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
 use std::sync::Mutex;
 
+mod support;
+
 // Their layout is what they test: rustfmt must leave them alone.
 #[rustfmt::skip]
 #[path = "fixtures/expand/recorded.rs"]
@@ -251,24 +253,11 @@ fn reads_crlf_line_ends_as_the_compiler_does() {
     );
 }
 
-/// The minor version of the `rustc` that cargo runs (`RUSTC`, else on PATH).
-fn rustc_minor() -> Option<u32> {
-    let rustc = std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into());
-    let out = Command::new(rustc).arg("--version").output().ok()?;
-    let text = String::from_utf8(out.stdout).ok()?;
-    text.split_whitespace()
-        .nth(1)?
-        .split('.')
-        .nth(1)?
-        .parse()
-        .ok()
-}
-
 #[test]
 fn lexes_newer_tokens_as_the_compiler_does() {
     // This crate supports older Rust, which cannot even lex these tokens:
     // they are recorded by a crate of their own, when the toolchain can.
-    match rustc_minor() {
+    match support::rustc_minor() {
         Some(minor) if minor >= 83 => {}
         minor => {
             eprintln!(
@@ -404,22 +393,17 @@ fn pasted_source(source: &str, expansion: &str) -> String {
 
 /// Builds and runs a copy of the fixture crate with `main` as its source.
 fn run_fixture(variant: &str, main: &str, target: &Path) -> String {
-    let fixture = root().join("tests/fixtures/expand");
-    let dir = scratch(variant);
-    let manifest = fs::read_to_string(fixture.join("Cargo.toml"))
-        .unwrap()
-        .replace("\"../../..", &format!("\"{}", root().display()))
-        .replace(
-            "name = \"zel_expand_fixture\"",
-            &format!("name = \"zel_expand_fixture_{}\"", variant),
-        );
-    fs::create_dir_all(dir.join("src")).unwrap();
-    fs::write(dir.join("Cargo.toml"), manifest).unwrap();
-    fs::write(dir.join("src/main.rs"), main).unwrap();
+    let mut fixture = support::FixtureCopy::read("expand", &[]);
+    fixture.replace_manifest_line(
+        "name = \"zel_expand_fixture\"",
+        &format!("name = \"zel_expand_fixture_{}\"", variant),
+    );
+    fixture.set_file("src/main.rs", main);
+    let manifest = fixture.write(&scratch(variant));
     let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     let out = Command::new(cargo)
         .args(["run", "--quiet", "--offline", "--manifest-path"])
-        .arg(dir.join("Cargo.toml"))
+        .arg(manifest)
         .env("CARGO_TARGET_DIR", target)
         .output()
         .expect("cannot run cargo");

@@ -1,8 +1,9 @@
 //! The generated code must compile, warning-free, and behave wherever a user
 //! may put a derive: next to items that take the names of the prelude, of
-//! `core`, `std` and the trait library; with no prelude at all; with the
-//! traits imported; and with
-//! the definition handed over by a `macro_rules!` macro.
+//! `core`, `std` and the trait library (also for enumerations long enough
+//! that `FromPrimitive` takes its other form); with no prelude at all; with
+//! the traits imported; and with the definition handed over by a
+//! `macro_rules!` macro.
 
 #![deny(
     warnings,
@@ -13,6 +14,31 @@
     unsafe_code
 )]
 #![deny(rust_2018_idioms)]
+
+/// Gives a definition the derives of its kind, the same in every scope
+/// below: `float` (a signed float), `signed` or `unsigned` (an integer), or
+/// `enum`. The definition brings its standard derives itself, named in full
+/// where there is no prelude. The definition's tokens reach the derives
+/// unchanged: each is one token tree of the input.
+macro_rules! ours {
+    (float $($item:tt)*) => {
+        ours! { @newtype [Float, Signed] $($item)* }
+    };
+    (signed $($item:tt)*) => {
+        ours! { @newtype [Signed] $($item)* }
+    };
+    (unsigned $($item:tt)*) => {
+        ours! { @newtype [Unsigned] $($item)* }
+    };
+    (enum $($item:tt)*) => {
+        #[derive(FromPrimitive, ToPrimitive)]
+        $($item)*
+    };
+    (@newtype [$($sign:ident),*] $($item:tt)*) => {
+        #[derive(ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast, $($sign),*)]
+        $($item)*
+    };
+}
 
 /// Items in the type and value namespaces under the names that generated
 /// code might use without a full path.
@@ -140,66 +166,42 @@ pub mod shadowed {
     #[allow(dead_code)]
     pub struct ZelOps;
 
-    /// Everything a signed float can take. `f64` also has inherent methods
-    /// named like the traits' (a deprecated `abs_sub` among them).
-    #[derive(
-        Debug,
-        Clone,
-        Copy,
-        PartialEq,
-        PartialOrd,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Float,
-        Signed,
-    )]
-    pub struct Real(pub f64);
-
-    #[derive(
-        Debug,
-        Clone,
-        Copy,
-        PartialEq,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Unsigned,
-    )]
-    pub struct Count(pub u32);
-
-    /// The field's type written as a qualified path.
-    #[derive(
-        Debug,
-        Clone,
-        Copy,
-        PartialEq,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Signed,
-    )]
-    pub struct Qualified(pub <i64 as ::core::ops::Add>::Output);
-
-    #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
-    #[repr(i32)]
-    pub enum Level {
-        Low = -1,
-        Mid = 0,
-        High = 1 << 10,
+    ours! {
+        float
+        /// Everything a signed float can take. `f64` also has inherent methods
+        /// named like the traits' (a deprecated `abs_sub` among them).
+        #[derive(Debug, Clone, Copy, PartialEq, PartialOrd)]
+        pub struct Real(pub f64);
     }
+
+    ours! {
+        unsigned
+        #[derive(Debug, Clone, Copy, PartialEq)]
+        pub struct Count(pub u32);
+    }
+
+    ours! {
+        signed
+        /// The field's type written as a qualified path.
+        #[derive(Debug, Clone, Copy, PartialEq)]
+        pub struct Qualified(pub <i64 as ::core::ops::Add>::Output);
+    }
+
+    ours! {
+        enum
+        #[derive(Debug, Clone, Copy, PartialEq)]
+        #[repr(i32)]
+        pub enum Level {
+            Low = -1,
+            Mid = 0,
+            High = 1 << 10,
+        }
+    }
+
+    /// Enumerations past the length at which `FromPrimitive` changes form;
+    /// one of them reads this constant.
+    pub const SOME_CONST: isize = 40;
+    include!("fixtures/many_variants.rs");
 
     impl ::core::ops::Neg for Real {
         type Output = Real;
@@ -221,47 +223,28 @@ pub mod shadowed {
         use super::*;
         use ::zel_traits as zt;
 
-        #[derive(
-            Debug,
-            Clone,
-            Copy,
-            PartialEq,
-            PartialOrd,
-            ZelOps,
-            Zero,
-            One,
-            Zel,
-            FromPrimitive,
-            ToPrimitive,
-            ZelCast,
-            Float,
-            Signed,
-        )]
-        #[zel_traits = "zt"]
-        pub struct Real(pub f32);
+        ours! {
+            float
+            #[derive(Debug, Clone, Copy, PartialEq, PartialOrd)]
+            #[zel_traits = "zt"]
+            pub struct Real(pub f32);
+        }
 
-        #[derive(
-            Debug,
-            Clone,
-            Copy,
-            PartialEq,
-            ZelOps,
-            Zero,
-            One,
-            Zel,
-            FromPrimitive,
-            ToPrimitive,
-            ZelCast,
-            Unsigned,
-        )]
-        #[zel_traits = "zt"]
-        pub struct Count(pub u8);
+        ours! {
+            unsigned
+            #[derive(Debug, Clone, Copy, PartialEq)]
+            #[zel_traits = "zt"]
+            pub struct Count(pub u8);
+        }
 
-        #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
-        #[zel_traits = "zt"]
-        pub enum Level {
-            Low = -1,
-            High = 7,
+        ours! {
+            enum
+            #[derive(Debug, Clone, Copy, PartialEq)]
+            #[zel_traits = "zt"]
+            pub enum Level {
+                Low = -1,
+                High = 7,
+            }
         }
 
         impl ::core::ops::Neg for Real {
@@ -282,66 +265,40 @@ pub mod bare {
     };
     use ::zel_traits as zt;
 
-    #[derive(
-        ::core::fmt::Debug,
-        ::core::clone::Clone,
-        ::core::marker::Copy,
-        ::core::cmp::PartialEq,
-        ::core::cmp::PartialOrd,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Float,
-        Signed,
-    )]
-    pub struct Real(pub f64);
-
-    #[derive(
-        ::core::fmt::Debug,
-        ::core::clone::Clone,
-        ::core::marker::Copy,
-        ::core::cmp::PartialEq,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Unsigned,
-    )]
-    #[zel_traits = "zt"]
-    pub struct Count(pub u16);
-
-    #[derive(
-        ::core::fmt::Debug,
-        ::core::clone::Clone,
-        ::core::marker::Copy,
-        ::core::cmp::PartialEq,
-        FromPrimitive,
-        ToPrimitive,
-    )]
-    pub enum Level {
-        Low = -1,
-        High = 7,
+    ours! {
+        float
+        #[derive(::core::fmt::Debug, ::core::clone::Clone, ::core::marker::Copy)]
+        #[derive(::core::cmp::PartialEq, ::core::cmp::PartialOrd)]
+        pub struct Real(pub f64);
     }
 
-    #[derive(
-        ::core::fmt::Debug,
-        ::core::clone::Clone,
-        ::core::marker::Copy,
-        ::core::cmp::PartialEq,
-        FromPrimitive,
-        ToPrimitive,
-    )]
-    #[zel_traits = "zt"]
-    pub enum LevelZt {
-        Low = -1,
-        High = 7,
+    ours! {
+        unsigned
+        #[derive(::core::fmt::Debug, ::core::clone::Clone, ::core::marker::Copy)]
+        #[derive(::core::cmp::PartialEq)]
+        #[zel_traits = "zt"]
+        pub struct Count(pub u16);
+    }
+
+    ours! {
+        enum
+        #[derive(::core::fmt::Debug, ::core::clone::Clone, ::core::marker::Copy)]
+        #[derive(::core::cmp::PartialEq)]
+        pub enum Level {
+            Low = -1,
+            High = 7,
+        }
+    }
+
+    ours! {
+        enum
+        #[derive(::core::fmt::Debug, ::core::clone::Clone, ::core::marker::Copy)]
+        #[derive(::core::cmp::PartialEq)]
+        #[zel_traits = "zt"]
+        pub enum LevelZt {
+            Low = -1,
+            High = 7,
+        }
     }
 
     impl ::core::ops::Neg for Real {
@@ -366,46 +323,27 @@ pub mod imported {
     use core::ops::{Add, Div, Mul, Neg, Rem, Sub};
     use zel_traits as zt;
 
-    #[derive(
-        Debug,
-        Clone,
-        Copy,
-        PartialEq,
-        PartialOrd,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Float,
-        Signed,
-    )]
-    #[zel_traits = "zt"]
-    pub struct Real(pub f64);
+    ours! {
+        float
+        #[derive(Debug, Clone, Copy, PartialEq, PartialOrd)]
+        #[zel_traits = "zt"]
+        pub struct Real(pub f64);
+    }
 
-    #[derive(
-        Debug,
-        Clone,
-        Copy,
-        PartialEq,
-        ZelOps,
-        Zero,
-        One,
-        Zel,
-        FromPrimitive,
-        ToPrimitive,
-        ZelCast,
-        Unsigned,
-    )]
-    pub struct Count(pub u64);
+    ours! {
+        unsigned
+        #[derive(Debug, Clone, Copy, PartialEq)]
+        pub struct Count(pub u64);
+    }
 
-    #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
-    #[zel_traits = "zt"]
-    pub enum Level {
-        Low = -1,
-        High = 7,
+    ours! {
+        enum
+        #[derive(Debug, Clone, Copy, PartialEq)]
+        #[zel_traits = "zt"]
+        pub enum Level {
+            Low = -1,
+            High = 7,
+        }
     }
 
     impl Neg for Real {
@@ -425,57 +363,40 @@ pub mod via_macro {
     use zel_traits as zt;
 
     macro_rules! number {
-        ($name:ident, $t:ty, $sign:ident) => {
-            #[derive(
-                Debug,
-                Clone,
-                Copy,
-                PartialEq,
-                ZelOps,
-                Zero,
-                One,
-                Zel,
-                FromPrimitive,
-                ToPrimitive,
-                ZelCast,
-                $sign,
-            )]
-            pub struct $name(pub $t);
+        ($name:ident, $t:ty, $kind:ident) => {
+            ours! {
+                $kind
+                #[derive(Debug, Clone, Copy, PartialEq)]
+                pub struct $name(pub $t);
+            }
         };
-        ($name:ident, $t:ty, $sign:ident, $path:literal) => {
-            #[derive(
-                Debug,
-                Clone,
-                Copy,
-                PartialEq,
-                ZelOps,
-                Zero,
-                One,
-                Zel,
-                FromPrimitive,
-                ToPrimitive,
-                ZelCast,
-                $sign,
-            )]
-            #[zel_traits = $path]
-            pub struct $name(pub $t);
+        ($name:ident, $t:ty, $kind:ident, $path:literal) => {
+            ours! {
+                $kind
+                #[derive(Debug, Clone, Copy, PartialEq)]
+                #[zel_traits = $path]
+                pub struct $name(pub $t);
+            }
         };
     }
 
     macro_rules! level {
         ($name:ident, $low:expr, $high:expr $(, $path:literal)?) => {
-            #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
-            $(#[zel_traits = $path])?
-            pub enum $name {
-                Low = $low,
-                High = $high,
+            ours! {
+                enum
+                #[derive(Debug, Clone, Copy, PartialEq)]
+                $(#[zel_traits = $path])?
+                pub enum $name {
+                    Low = $low,
+                    High = $high,
+                }
             }
         };
     }
 
-    number!(Count, u32, Unsigned);
-    number!(CountZt, u32, Unsigned, "zt");
-    number!(Int, i64, Signed);
+    number!(Count, u32, unsigned);
+    number!(CountZt, u32, unsigned, "zt");
+    number!(Int, i64, signed);
     level!(Level, -1, 1 << 3);
     level!(LevelZt, -1, 1 << 3, "zt");
 
@@ -542,7 +463,15 @@ fn shadowed_newtypes_work() {
 
 #[test]
 fn conversions_in_the_shadowed_scope() {
-    use shadowed::Level;
+    use shadowed::{Level, Many, ManyKinds};
+    assert_eq!(<Many as FromPrimitive>::from_i64(-2000), Some(Many::V0));
+    assert_eq!(<Many as FromPrimitive>::from_i64(-1719), Some(Many::V4099));
+    assert_eq!(<Many as FromPrimitive>::from_i64(2100), None);
+    assert_eq!(
+        <ManyKinds as FromPrimitive>::from_i64(i64::MAX),
+        Some(ManyKinds::K4199)
+    );
+
     assert_eq!(<Level as FromPrimitive>::from_i64(1024), Some(Level::High));
     assert_eq!(<Level as FromPrimitive>::from_u64(u64::MAX), None);
     assert_eq!(<Level as FromPrimitive>::from_u64(0), Some(Level::Mid));

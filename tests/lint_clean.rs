@@ -8,9 +8,10 @@
 //! builds it with the cargo running these tests: the build must succeed and
 //! print no warning at all.
 
-use std::fs;
-use std::path::{Path, PathBuf};
-use std::process::Command;
+mod support;
+
+use std::path::PathBuf;
+use support::{cargo, minor_version, FixtureCopy};
 
 /// One way of building the fixture.
 struct Variant {
@@ -41,38 +42,11 @@ fn edition_supported(edition: &str, cargo_minor: u32) -> bool {
     cargo_minor >= first
 }
 
-fn cargo() -> Command {
-    let mut cmd = Command::new(env!("CARGO"));
-    // The fixture is built for its own sake: none of this crate's settings.
-    cmd.env_remove("CARGO_TARGET_DIR");
-    cmd
-}
-
 /// The minor version of the cargo running the tests (`cargo 1.65.0` -> 65).
 fn cargo_minor() -> u32 {
-    let out = cargo().arg("--version").output().expect("cargo runs");
-    let text = String::from_utf8_lossy(&out.stdout);
-    text.split_whitespace()
-        .nth(1)
-        .and_then(|v| v.split('.').nth(1))
-        .and_then(|m| m.parse().ok())
-        .unwrap_or_else(|| panic!("cannot read the version of cargo from {:?}", text))
-}
-
-/// The minor version in the second word of `program args` (`rustc 1.63.0`
-/// and `clippy 0.1.63` both give 63).
-fn minor_version(mut cmd: Command) -> Option<u32> {
-    let out = cmd.output().ok().filter(|o| o.status.success())?;
-    let text = String::from_utf8_lossy(&out.stdout).into_owned();
-    let version = text.split_whitespace().nth(1)?;
-    let mut parts = version.split('.');
-    let major: u32 = parts.next()?.parse().ok()?;
-    let minor: u32 = parts.next()?.parse().ok()?;
-    Some(if major == 0 {
-        parts.next()?.parse().ok()?
-    } else {
-        minor
-    })
+    let mut version = cargo();
+    version.arg("--version");
+    minor_version(version).expect("the version of cargo")
 }
 
 /// Whether `cargo clippy` works with the compiler cargo builds with: cargo
@@ -81,62 +55,41 @@ fn minor_version(mut cmd: Command) -> Option<u32> {
 fn clippy_available() -> bool {
     let mut clippy = cargo();
     clippy.args(["clippy", "--version"]);
-    let mut rustc = Command::new(std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
-    rustc.arg("--version");
-    match (minor_version(clippy), minor_version(rustc)) {
+    match (minor_version(clippy), support::rustc_minor()) {
         (Some(a), Some(b)) => a == b,
         _ => false,
     }
 }
 
 /// Writes the fixture for `variant` under the tests' scratch directory, with
-/// its edition set and its relative dependency paths made absolute.
+/// its edition set, and returns the path of its manifest.
 fn prepare(variant: &Variant, purpose: &str) -> PathBuf {
-    let root = PathBuf::from(env!("CARGO_MANIFEST_DIR"));
-    let from = root.join("tests/fixtures/lint_clean");
-    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("lint_clean")
-        .join(format!("{}-{}", purpose, variant.dir_name()));
-    fs::create_dir_all(dir.join("src")).unwrap();
-
-    let manifest = fs::read_to_string(from.join("Cargo.toml")).unwrap();
-    let edition_line = "edition = \"2021\"";
-    assert!(
-        manifest.lines().any(|l| l == edition_line),
-        "the fixture's manifest has no `{}` line to replace",
-        edition_line
+    let mut fixture = FixtureCopy::read("lint_clean", &["src/lib.rs"]);
+    fixture.replace_manifest_line(
+        "edition = \"2021\"",
+        &format!("edition = \"{}\"", variant.edition),
     );
-    // A TOML basic string: backslashes (Windows paths) must be doubled.
-    let root_text = root.to_str().expect("a UTF-8 path").replace('\\', "\\\\");
-    let manifest = manifest
-        .replace(edition_line, &format!("edition = \"{}\"", variant.edition))
-        .replace("\"../../..", &format!("\"{}", root_text));
-    write_if_changed(&dir.join("Cargo.toml"), &manifest);
-    let source = fs::read_to_string(from.join("src/lib.rs")).unwrap();
-    write_if_changed(&dir.join("src/lib.rs"), &source);
-    dir
-}
-
-/// Leaves an unchanged file alone, so that a second run rebuilds nothing
-/// (a warning is denied, so no build with one is ever kept as done).
-fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).ok().as_deref() != Some(text) {
-        fs::write(path, text).unwrap();
-    }
+    // Unchanged files are kept: a warning is denied, so no build with one
+    // is ever kept as done.
+    fixture.write(&support::scratch(&format!(
+        "lint_clean/{}-{}",
+        purpose,
+        variant.dir_name()
+    )))
 }
 
 /// Runs `cargo <subcommand>` on the prepared fixture and fails on any error
 /// or warning, showing what cargo printed.
 fn assert_clean(variant: &Variant, subcommand: &[&str], after: &[&str]) {
     // One copy per subcommand: the tests run in parallel.
-    let dir = prepare(variant, subcommand[0]);
+    let manifest = prepare(variant, subcommand[0]);
     let output = cargo()
         .args(subcommand)
         .arg("--offline")
         .arg("--manifest-path")
-        .arg(dir.join("Cargo.toml"))
+        .arg(manifest)
         .arg("--target-dir")
-        .arg(Path::new(env!("CARGO_TARGET_TMPDIR")).join("lint_clean-target"))
+        .arg(support::scratch("lint_clean-target"))
         .arg("--features")
         .arg(variant.features)
         .args(after)

@@ -1,6 +1,7 @@
 // `FromPrimitive`: a newtype forwards to its field's type; a unitary
 // enumeration compares the number with each variant's discriminant.
 #include <cstddef>
+#include <string>
 
 #include "convert/primitives.h"
 #include "frame/generators.h"
@@ -11,9 +12,12 @@ namespace zel {
 namespace {
 
 // The compiler recurses once per `else if` link and overflows its stack on
-// long chains (15,000 links crash it); beyond this many variants the tests
-// become independent early returns, which it handles at any length.
+// long chains (15,000 links crash it). Beyond this many variants the chain
+// is cut into chains of kChainPart links, each in a function of its own
+// nested in `from_i64`, whose last `else` calls the next one: the compiler
+// checks many small bodies faster than one large one (bench/large_enum.py).
 constexpr size_t kMaxElseChain = 4096;
+constexpr size_t kChainPart = 64;
 
 TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
   static const Quote kImpl(R"(
@@ -60,21 +64,32 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
       #from_u64
     }
   )");
-  static const Quote kFlat(R"(
+  // `#name` rather than `Self`, which a nested function cannot name.
+  static const Quote kPart(R"(
+    fn #part(n: i64) -> ::core::option::Option<#name> {
+      #(
+        if n == #name::#variant as i64 {
+          ::core::option::Option::Some(#name::#variant)
+        } else
+      )*
+      {
+        #rest
+      }
+    }
+  )");
+  static const Quote kParts(R"(
     impl #path::FromPrimitive for #name {
       #[allow(trivial_numeric_casts)]
       #[inline]
       fn from_i64(n: i64) -> ::core::option::Option<Self> {
-        #(
-          if n == #name::#variant as i64 {
-            return ::core::option::Option::Some(#name::#variant);
-          }
-        )*
-        ::core::option::Option::None
+        #parts
+        #first(n)
       }
       #from_u64
     }
   )");
+  static const Quote kNext("#part(n)");
+  static const TokenStream kNone = Quote("::core::option::Option::None")({});
   // With no variants the number is never read.
   static const TokenStream kUsed = Quote("n")({});
   static const TokenStream kUnused = Quote("_")({});
@@ -91,7 +106,20 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
                              {"variant", variants},
                              {"from_u64", kFromU64}});
   } else {
-    kFlat.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}, {"from_u64", kFromU64}});
+    auto part_name = [](size_t k) { return ident_stream("__from_i64_" + std::to_string(k)); };
+    TokenStream parts;
+    std::vector<TokenStream> chain;
+    for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
+      const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();
+      chain.assign(variants.begin() + start, variants.begin() + end);
+      const TokenStream rest = end < variants.size() ? kNext({{"part", part_name(k + 1)}}) : kNone;
+      kPart.expand_into(parts, {{"part", part_name(k)}, {"name", name}, {"variant", chain}, {"rest", rest}});
+    }
+    kParts.expand_into(out, {{"path", path},
+                             {"name", name},
+                             {"parts", std::move(parts)},
+                             {"first", part_name(0)},
+                             {"from_u64", kFromU64}});
   }
   return out;
 }

@@ -152,30 +152,39 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
                 kToU64 + " }")));
 }
 
-// Up to the limit the tests form one `else` chain; beyond it they are flat
-// early returns in declaration order, ending in a bare `None`.
-TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
-  struct Case {
-    size_t variants;
-    bool chained;
-  } cases[] = {{4096, true}, {4097, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.variants);
+// Up to the limit the tests form one `else` chain; beyond it, chains of
+// kPart in declaration order, each in a function nested in `from_i64` whose
+// last `else` calls the next, the last one ending in `None`.
+TEST(ConvertEnum, LongChainsAreCutIntoNestedFunctions) {
+  constexpr size_t kPart = 64;
+  for (size_t variants : {size_t{4096}, size_t{4097}, 4096 + kPart, 4096 + kPart + 1}) {
+    SCOPED_TRACE(variants);
+    auto link = [](size_t i) {
+      const std::string v = "E::V" + std::to_string(i);
+      return " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else";
+    };
     std::string expected =
         "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
         " -> ::core::option::Option<Self> {";
-    for (size_t i = 0; i < c.variants; ++i) {
-      const std::string v = "E::V" + std::to_string(i);
-      expected += c.chained ? " if n == " + v + " as i64 { ::core::option::Option::Some(" + v + ") } else"
-                            : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
+    if (variants <= 4096) {
+      for (size_t i = 0; i < variants; ++i) expected += link(i);
+      expected += " { ::core::option::Option::None }";
+    } else {
+      size_t parts = 0;
+      for (size_t start = 0; start < variants; start += kPart, ++parts) {
+        expected += " fn __from_i64_" + std::to_string(parts) + "(n: i64) -> ::core::option::Option<E> {";
+        for (size_t i = start; i < start + kPart && i < variants; ++i) expected += link(i);
+        expected += start + kPart < variants ? " { __from_i64_" + std::to_string(parts + 1) + "(n) } }"
+                                             : " { ::core::option::Option::None } }";
+      }
+      expected += " __from_i64_0(n)";
     }
-    expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
     expected += " } " + kFromU64 + " }";
 
-    Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
+    Expansion e = expand_source(Derive::FromPrimitive, enum_source(variants));
     // `from_u64` holds one `else` of its own.
-    EXPECT_EQ(count_idents(e.tokens, "else"), (c.chained ? c.variants : 0u) + 1);
-    EXPECT_EQ(count_idents(e.tokens, "return"), c.chained ? 0u : c.variants);
+    EXPECT_EQ(count_idents(e.tokens, "else"), variants + 1);
+    EXPECT_EQ(count_idents(e.tokens, "return"), 0u);
     EXPECT_TRUE(e.text == canonical(expected)) << e.text.substr(0, 400);
   }
 }
@@ -251,8 +260,8 @@ TEST(ConvertLarge, HundredThousandVariantsExpandInLinearTime) {
   const TokenStream from = expand(Derive::FromPrimitive, input);
   const TokenStream to = expand(Derive::ToPrimitive, input);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(count_idents(from, "return"), n);
-  EXPECT_EQ(count_idents(from, "else"), 1u);  // the one of `from_u64`
+  EXPECT_EQ(count_idents(from, "else"), n + 1);  // one of them `from_u64`'s
+  EXPECT_EQ(count_idents(from, "return"), 0u);
   // One `as` per arm, one in `to_u64`.
   EXPECT_EQ(count_idents(to, "as"), n + 1);
   // Linear work takes a second or two even under sanitizers; quadratic
