@@ -45,14 +45,25 @@ fn derive_uses(source: &str, derives: &[String]) -> usize {
     source
         .split("#[derive(")
         .skip(1)
-        .filter_map(|rest| rest.find(")]").map(|end| &rest[..end]))
-        .flat_map(|list| list.split(','))
+        .filter_map(|rest| rest.find(")]").map(|end| (&rest[..end], &rest[end..])))
+        // In a `macro_rules!` body the type is named by a metavariable: the
+        // tool sees no definition there.
+        .filter(|(_, after)| !names_a_metavariable(after))
+        .flat_map(|(list, _)| list.split(','))
         .filter(|d| {
             derives
                 .iter()
                 .any(|ours| ours == d.trim().rsplit("::").next().unwrap())
         })
         .count()
+}
+
+fn names_a_metavariable(item: &str) -> bool {
+    ["struct ", "enum ", "union "]
+        .iter()
+        .filter_map(|k| item.find(k).map(|i| i + k.len()))
+        .min()
+        .map_or(false, |i| item[i..].starts_with('$'))
 }
 
 fn scratch(name: &str) -> PathBuf {
@@ -557,6 +568,8 @@ fn each_path_in_turn() {
         [
             format!("// FromPrimitive for Many ({}:3:1)", many),
             format!("// ToPrimitive for Many ({}:3:1)", many),
+            format!("// FromPrimitive for ManyKinds ({}:4107:1)", many),
+            format!("// ToPrimitive for ManyKinds ({}:4107:1)", many),
         ]
     );
     // The messages in the order of the paths, a note for each named path
