@@ -7,11 +7,9 @@
 //! it builds for comes from cargo's variables, never from `cfg!`, which would
 //! describe the machine running this script.
 
-use std::collections::hash_map::DefaultHasher;
 use std::env;
 use std::ffi::OsString;
 use std::fs;
-use std::hash::Hasher;
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Output, Stdio};
 
@@ -63,7 +61,7 @@ impl Build {
         Build {
             src: PathBuf::from(var("CARGO_MANIFEST_DIR")).join("src"),
             out: PathBuf::from(var("OUT_DIR")),
-            msvc_target: target.contains("msvc"),
+            msvc_target: cfg("TARGET_ENV") == "msvc",
             target,
             kind,
         }
@@ -151,14 +149,14 @@ fn find_compiler(build: &Build) -> Compiler {
         }
     }
     fail(&format!(
-        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {}).\n\
+        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {:?}).\n\
          Install one, or set CXX to the one to use:\n\
          - Debian, Ubuntu: sudo apt-get install g++\n\
          - Fedora: sudo dnf install gcc-c++\n\
          - macOS: xcode-select --install\n\
          - Windows: Visual Studio Build Tools with \"Desktop development with C++\", \
          then build from its Developer Command Prompt",
-        candidates.join(", ")
+        candidates
     ))
 }
 
@@ -201,21 +199,16 @@ fn include_root(build: &Build) -> PathBuf {
         fail(&format!("cannot create {}: {}", dir.display(), e));
     }
     // Resolved first, since `..` leaves a symbolic link's target, not the link.
-    let (from, to) = match (fs::canonicalize(&dir), fs::canonicalize(&build.src)) {
-        (Ok(from), Ok(to)) => (from, to),
-        _ => return build.src.clone(),
-    };
-    let (mut from, mut to) = (from.components().peekable(), to.components().peekable());
-    if from.peek() != to.peek() {
-        return build.src.clone(); // another drive
+    if let (Ok(from), Ok(to)) = (fs::canonicalize(&dir), fs::canonicalize(&build.src)) {
+        let mut up = PathBuf::new();
+        for base in from.ancestors() {
+            if let Ok(rest) = to.strip_prefix(base) {
+                return up.join(rest);
+            }
+            up.push("..");
+        }
     }
-    while from.peek().is_some() && from.peek() == to.peek() {
-        from.next();
-        to.next();
-    }
-    let mut path: PathBuf = from.map(|_| "..").collect();
-    path.extend(to);
-    path
+    build.src.clone() // on another drive
 }
 
 fn unity_dir(build: &Build) -> PathBuf {
@@ -315,15 +308,9 @@ fn fingerprint(
     // Summed per file, so that the order the folder is read in does not matter.
     let mut sum: u64 = 0;
     for source in sources {
-        let mut h = DefaultHasher::new();
-        h.write(source.name.as_bytes());
-        h.write(&source.text);
-        sum = sum.wrapping_add(h.finish());
+        sum = sum.wrapping_add(fnv1a(&[source.name.as_bytes(), &source.text]));
     }
-    let mut h = DefaultHasher::new();
-    for unit in units {
-        h.write(unit.as_bytes());
-    }
+    let units: Vec<&[u8]> = units.iter().map(|u| u.as_bytes()).collect();
     format!(
         "compiler: {:?} {:?}\nversion: {}\nflags: {:?}\nsources: {:016x}\nunits: {:016x}\n",
         compiler.program,
@@ -331,8 +318,19 @@ fn fingerprint(
         compiler.version,
         flags,
         sum,
-        h.finish()
+        fnv1a(&units)
     )
+}
+
+/// The 64-bit FNV-1a hash of the parts, each followed by a zero byte.
+fn fnv1a(parts: &[&[u8]]) -> u64 {
+    let mut hash: u64 = 0xcbf2_9ce4_8422_2325;
+    for part in parts {
+        for byte in part.iter().chain(&[0]) {
+            hash = (hash ^ u64::from(*byte)).wrapping_mul(0x0100_0000_01b3);
+        }
+    }
+    hash
 }
 
 /// Writes the unity files and compiles them all at once (there are no more
@@ -417,8 +415,8 @@ fn archive(build: &Build, lib: &Path, objects: &[PathBuf]) {
         }
     }
     fail(&format!(
-        "no archiver was found (tried {}); install binutils or set AR",
-        candidates.join(", ")
+        "no archiver was found (tried {:?}); install binutils or set AR",
+        candidates
     ))
 }
 
@@ -428,7 +426,7 @@ fn link(build: &Build) {
     let os = cfg("TARGET_OS");
     let stdlib = match build.setting("CXXSTDLIB") {
         Some(name) => name,
-        None if cfg("TARGET_ENV") == "msvc" => String::new(),
+        None if build.msvc_target => String::new(),
         None if cfg("TARGET_VENDOR") == "apple" || os == "freebsd" || os == "openbsd" => {
             "c++".into()
         }
