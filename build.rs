@@ -256,7 +256,7 @@ fn read_sources(src: &Path) -> Vec<Source> {
 const MAX_UNITS: usize = 4;
 
 fn unit_count(sources: &[Source]) -> usize {
-    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok());
+    let jobs: Option<usize> = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok());
     let cpp = sources.iter().filter(|s| s.name.ends_with(".cpp")).count();
     jobs.unwrap_or(1).min(MAX_UNITS).min(cpp).max(1)
 }

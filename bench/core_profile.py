@@ -42,7 +42,8 @@ def demangle(names):
 
 
 def short(name, width=70):
-    # Drop argument lists and template arguments past the first level.
+    # Drop the argument list.
+    name = name.replace("(anonymous namespace)", "{anon}")
     name = re.sub(r"\(.*\)", "()", name)
     return name if len(name) <= width else name[: width - 3] + "..."
 
@@ -68,7 +69,7 @@ def trace(source, scratch):
             end = stop
     functions = collections.Counter()
     for e in events:
-        if e["name"] in ("OptFunction", "CodeGen Function", "RunLoopPass"):
+        if e["name"] in ("OptFunction", "CodeGen Function"):
             detail = e.get("args", {}).get("detail", "")
             if detail:
                 functions[detail] += e["dur"] / 1e6
