@@ -170,7 +170,8 @@ def from_primitive_enum(name, variants):
         "impl {p}::FromPrimitive for {n} {{\n    #[allow(trivial_numeric_casts)]\n    #[inline]\n"
         "    fn from_i64({q}: i64) -> ::core::option::Option<Self> {{\n{b}    }}\n"
         "    #[inline]\n    fn from_u64(n: u64) -> ::core::option::Option<Self> {{\n"
-        "        Self::from_i64(n as i64)\n    }}\n}}\n".format(p=PATH, n=name, q=param, b=body)
+        "        if n as i64 >= 0 {{\n            Self::from_i64(n as i64)\n        }} else {{\n"
+        "            ::core::option::Option::None\n        }}\n    }}\n}}\n".format(p=PATH, n=name, q=param, b=body)
     )
 
 
@@ -181,7 +182,7 @@ def to_primitive_enum(name, variants):
         "    fn to_i64(&self) -> ::core::option::Option<i64> {{\n"
         "        ::core::option::Option::Some(match *self {{\n{a}        }})\n    }}\n"
         "    #[inline]\n    fn to_u64(&self) -> ::core::option::Option<u64> {{\n"
-        "        self.to_i64().map(|x| x as u64)\n    }}\n}}\n".format(p=PATH, n=name, a=arms)
+        "        self.to_i64().filter(|x| *x >= 0).map(|x| x as u64)\n    }}\n}}\n".format(p=PATH, n=name, a=arms)
     )
 
 

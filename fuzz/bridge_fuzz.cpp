@@ -27,13 +27,15 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/abort.h"
 #include "frame/bridge.h"
-#include "frame/entry.h"
+#include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
+#include "tokens/abort.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
-#include "tokens/print.h"
+#include "tokens/utf8.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #endif
 
 #include "frame/bridge.h"
-#include "tokens/lexer.h"
+#include "support/source_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes src/tokens/escape_tables.inc: sorted, merged code point ranges of
+"""Writes tools/support/escape_tables.inc: sorted, merged code point ranges of
 Grapheme_Extend and of the characters that are not printable (general
 category Cc, Cf, Cs, Co, Cn, Zl, Zp, or Zs other than U+0020), for the
-`\\u{...}` escapes that src/tokens/literal.cpp writes in doc comment literals.
+`\\u{...}` escapes that tools/support/doc_comment.cpp writes in doc comment literals.
 
 Usage: gen_escape_tables.py [DerivedCoreProperties.txt] [UnicodeData.txt] [output]
 """
@@ -16,7 +16,7 @@ from gen_xid_tables import merge, read_properties, render  # noqa: E402
 
 DEFAULT_PROPS = "/usr/share/unicode/DerivedCoreProperties.txt"
 DEFAULT_DATA = "/usr/share/unicode/UnicodeData.txt"
-DEFAULT_OUTPUT = "src/tokens/escape_tables.inc"
+DEFAULT_OUTPUT = "tools/support/escape_tables.inc"
 NOT_PRINTABLE = {"Cc", "Cf", "Cs", "Co", "Zl", "Zp", "Zs"}
 MAX_CP = 0x10FFFF
 

@@ -65,10 +65,9 @@
 //! | [`Unsigned`]                                       | any definition (a marker impl; needs `Zel`) |
 //!
 //! A *newtype* here is a tuple struct with exactly one field, whose type
-//! must implement the trait being derived. The impls name the type without
-//! generic arguments, so a generic one needs a default for every parameter.
-//! A *unitary* enumeration has only unit variants, with or without explicit
-//! discriminants. The supertraits are not derived for you: `Zel` wants
+//! must implement the trait being derived; it cannot be generic (see
+//! [Known limits](#known-limits)). A *unitary* enumeration has only unit
+//! variants, with or without explicit discriminants. The supertraits are not derived for you: `Zel` wants
 //! `PartialEq`, `Zero`, `One` and `ZelOps`; `Float` wants `Zel`, `Copy`,
 //! `PartialOrd`, `Neg` and `ZelCast`; `ZelCast` wants `ToPrimitive`.
 //!
@@ -146,11 +145,51 @@
 //! struct Count(u32);
 //! ```
 //!
+//! # Known limits
+//!
+//! - Generic definitions are not supported. The impls name the type without
+//!   its parameters, so `struct W<T = f64>(T);` fails to compile with
+//!   ``cannot find type `T` in this scope`` (and, without the default, also
+//!   ``missing generics for struct `W` ``); a lifetime parameter gives
+//!   ``use of undeclared lifetime name `'a` ``.
+//!
+//!   ```compile_fail,E0425
+//!   #[derive(zel_derive::Zero)]
+//!   struct W<T = f64>(T); // error: cannot find type `T` in this scope
+//!   ```
+//!
+//! - The generated code binds the names `n`, `other`, `x`, `y`, `s`,
+//!   `radix`, `a`, `b` and `base` (parameters and closure arguments) and the
+//!   type parameter `T` (in `ZelCast::from`). A constant, static, unit struct
+//!   or tuple struct of one of those lowercase names, in scope where the type
+//!   is defined, turns the binding into a pattern and the impl fails to
+//!   compile (``mismatched types ... `n` is interpreted as a constant, not a
+//!   new binding``); so does a `ZelCast` newtype whose field type is named
+//!   `T`, and a type of your own named like a primitive type (`bool`, `str`,
+//!   `u64`, ...), which the generated signatures then name instead.
+//!
+//!   ```compile_fail,E0308
+//!   #[allow(non_upper_case_globals)]
+//!   const n: i64 = 0;
+//!
+//!   #[derive(zel_derive::FromPrimitive)]
+//!   struct W(i64); // error: mismatched types
+//!   ```
+//!
+//! - Compiler errors about the generated impls name the traits through the
+//!   alias they are reached by inside the anonymous constant:
+//!   `_zel_traits::Zero` or `_::_zel_traits::Zero` is `zel_traits::Zero` (as
+//!   in ``the trait bound `String: _zel_traits::Zero` is not satisfied``).
+//!   With `#[zel_traits = "name"]` they name `name::Zero`.
+//! - Enumeration discriminants outside the `i64` range (in a `#[repr(u64)]`
+//!   or `#[repr(i128)]` enumeration) are not supported: the conversions read
+//!   every discriminant through a cast to `i64`, which wraps them.
+//!
 //! # Looking at the generated code
 //!
 //! The expansions shown on each derive below are what the compiler receives,
 //! laid out by rustfmt. The repository's `zel-expand` tool, built from the
-//! same C++ core, prints them for any file: `zel-expand FILE.rs`.
+//! same C++ core, prints them for files and whole folders: `zel-expand src/`.
 //!
 //! # How it is built
 //!
@@ -196,8 +235,10 @@ pub(crate) enum Derive {
 /// enumeration whose variants are all units. A newtype gets all fourteen
 /// methods, each converting to `T` first; an enumeration gets `from_i64`,
 /// which compares the number with each variant's discriminant, and
-/// `from_u64`, which goes through `from_i64`. The other methods keep the
-/// trait's defaults.
+/// `from_u64`, which gives `None` above `i64::MAX` and otherwise goes
+/// through `from_i64`. The other methods keep the trait's defaults.
+/// Discriminants outside the `i64` range are not supported (see [Known
+/// limits](crate#known-limits)).
 ///
 /// ```rust
 /// use zel_derive::FromPrimitive;
@@ -208,6 +249,7 @@ pub(crate) enum Derive {
 ///
 /// #[derive(Debug, PartialEq, FromPrimitive)]
 /// enum Level {
+///     Off = -1,
 ///     Low = 1,
 ///     High = 10,
 /// }
@@ -217,6 +259,8 @@ pub(crate) enum Derive {
 /// assert_eq!(Celsius::from_f64(21.7), Some(Celsius(21)));
 /// assert_eq!(Level::from_u8(10), Some(Level::High));
 /// assert_eq!(Level::from_i32(2), None);
+/// assert_eq!(Level::from_i8(-1), Some(Level::Off));
+/// assert_eq!(Level::from_u64(u64::MAX), None); // not -1
 /// ```
 ///
 /// The code generated for `Level` (and, in the same form, `from_i64` through
@@ -232,7 +276,9 @@ pub(crate) enum Derive {
 ///         #[allow(trivial_numeric_casts)]
 ///         #[inline]
 ///         fn from_i64(n: i64) -> ::core::option::Option<Self> {
-///             if n == Level::Low as i64 {
+///             if n == Level::Off as i64 {
+///                 ::core::option::Option::Some(Level::Off)
+///             } else if n == Level::Low as i64 {
 ///                 ::core::option::Option::Some(Level::Low)
 ///             } else if n == Level::High as i64 {
 ///                 ::core::option::Option::Some(Level::High)
@@ -242,7 +288,11 @@ pub(crate) enum Derive {
 ///         }
 ///         #[inline]
 ///         fn from_u64(n: u64) -> ::core::option::Option<Self> {
-///             Self::from_i64(n as i64)
+///             if n as i64 >= 0 {
+///                 Self::from_i64(n as i64)
+///             } else {
+///                 ::core::option::Option::None
+///             }
 ///         }
 ///     }
 /// };
@@ -281,8 +331,10 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 /// Takes a newtype `struct N(T);` whose `T: ToPrimitive`, or an enumeration
 /// whose variants are all units. A newtype gets all fourteen methods, each
 /// asking the field; an enumeration gets `to_i64`, the matched variant's
-/// discriminant, and `to_u64`, which goes through `to_i64`. The other
-/// methods keep the trait's defaults, which check the range.
+/// discriminant, and `to_u64`, which goes through `to_i64` and gives `None`
+/// for a negative discriminant. The other methods keep the trait's
+/// defaults, which check the range. Discriminants outside the `i64` range
+/// are not supported (see [Known limits](crate#known-limits)).
 ///
 /// ```rust
 /// use zel_derive::ToPrimitive;
@@ -293,12 +345,15 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 ///
 /// #[derive(Clone, Copy, ToPrimitive)]
 /// enum Level {
+///     Off = -1,
 ///     Low = 1,
 ///     High = 300,
 /// }
 ///
 /// assert_eq!(Celsius(-40).to_i8(), Some(-40));
 /// assert_eq!(Celsius(-40).to_u32(), None); // no sign
+/// assert_eq!(Level::Off.to_i64(), Some(-1));
+/// assert_eq!(Level::Off.to_u64(), None); // no sign either
 /// assert_eq!(Level::Low.to_u8(), Some(1));
 /// assert_eq!(Level::High.to_u8(), None); // beyond u8
 /// assert_eq!(Level::High.to_f64(), Some(300.0));
@@ -318,13 +373,14 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 ///         #[allow(trivial_numeric_casts)]
 ///         fn to_i64(&self) -> ::core::option::Option<i64> {
 ///             ::core::option::Option::Some(match *self {
+///                 Level::Off => Level::Off as i64,
 ///                 Level::Low => Level::Low as i64,
 ///                 Level::High => Level::High as i64,
 ///             })
 ///         }
 ///         #[inline]
 ///         fn to_u64(&self) -> ::core::option::Option<u64> {
-///             self.to_i64().map(|x| x as u64)
+///             self.to_i64().filter(|x| *x >= 0).map(|x| x as u64)
 ///         }
 ///     }
 /// };

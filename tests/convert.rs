@@ -24,13 +24,22 @@ mod enums {
         F = 0,
     }
 
-    /// Values past `i64::MAX` wrap as `as i64` does.
+    /// Discriminants at both ends of `i64`, and next to zero.
+    #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
+    #[repr(i64)]
+    pub enum Edge {
+        Min = i64::MIN,
+        MinusOne = -1,
+        Zero = 0,
+        Max = i64::MAX,
+    }
+
+    /// An unsigned representation, up to the largest discriminant supported.
     #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
     #[repr(u64)]
     pub enum Wide {
         Low = 0,
-        Top = u64::MAX,
-        Half = 1 << 63,
+        Top = i64::MAX as u64,
     }
 
     #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
@@ -166,7 +175,7 @@ mod probe {
     }
 }
 
-use enums::{Keywords, Mixed, Never, Single, Small, Wide};
+use enums::{Edge, Keywords, Mixed, Never, Single, Small, Wide};
 
 #[test]
 fn enum_discriminants_round_trip() {
@@ -180,14 +189,16 @@ fn enum_discriminants_round_trip() {
     ];
     for &(v, d) in &table {
         assert_eq!(v.to_i64(), Some(d), "{:?}", v);
-        assert_eq!(v.to_u64(), Some(d as u64), "{:?}", v);
+        assert_eq!(v.to_u64(), u64::try_from(d).ok(), "{:?}", v);
         assert_eq!(Mixed::from_i64(d), Some(v), "{}", d);
-        assert_eq!(Mixed::from_u64(d as u64), Some(v), "{}", d);
+        if let Ok(u) = u64::try_from(d) {
+            assert_eq!(Mixed::from_u64(u), Some(v), "{}", d);
+        }
     }
     for &n in &[i64::MIN, -2, 1, 2, 4, 15, 17, 40, 43, i64::MAX] {
         assert_eq!(Mixed::from_i64(n), None, "{}", n);
     }
-    for &n in &[1u64, 2, 43, 1 << 63, u64::MAX - 1] {
+    for &n in &[1u64, 2, 43, 1 << 63, u64::MAX - 1, u64::MAX] {
         assert_eq!(Mixed::from_u64(n), None, "{}", n);
     }
 
@@ -202,34 +213,60 @@ fn enum_discriminants_round_trip() {
         assert_eq!(renamed::Mixed::from_i64(d), Some(v), "{}", d);
     }
     assert_eq!(renamed::Mixed::from_i64(0), None);
-    assert_eq!(renamed::Mixed::from_u64(u64::MAX), Some(renamed::Mixed::B));
+    assert_eq!(renamed::Mixed::from_u64(u64::MAX), None);
+    assert_eq!(renamed::Mixed::B.to_u64(), None);
 }
 
+/// A `u64` is never taken for, nor made from, a negative discriminant.
 #[test]
-fn minus_one_is_u64_max() {
-    assert_eq!(Mixed::from_u64(u64::MAX), Some(Mixed::B));
-    assert_eq!(Mixed::B.to_u64(), Some(u64::MAX));
-    assert_eq!(renamed::Mixed::B.to_u64(), Some(u64::MAX));
-
-    // A `u64` representation: the discriminant seen through `as i64`.
-    let wide = [
-        (Wide::Low, 0i64, 0u64),
-        (Wide::Top, -1, u64::MAX),
-        (Wide::Half, i64::MIN, 1 << 63),
+fn u64_conversions_do_not_wrap() {
+    // Each number through every `from_` method of its type: the variant
+    // with that discriminant, or none.
+    let numbers: [(i128, Option<Edge>); 6] = [
+        (-1, Some(Edge::MinusOne)),
+        (i64::MIN.into(), Some(Edge::Min)),
+        (i64::MAX.into(), Some(Edge::Max)),
+        (0, Some(Edge::Zero)),
+        (1 << 63, None),
+        (u64::MAX.into(), None),
     ];
-    for &(v, signed, unsigned) in &wide {
-        assert_eq!(v.to_i64(), Some(signed), "{:?}", v);
-        assert_eq!(v.to_u64(), Some(unsigned), "{:?}", v);
-        assert_eq!(Wide::from_i64(signed), Some(v), "{:?}", v);
-        assert_eq!(Wide::from_u64(unsigned), Some(v), "{:?}", v);
+    for &(n, want) in &numbers {
+        if let Ok(n) = i64::try_from(n) {
+            assert_eq!(Edge::from_i64(n), want, "from_i64({})", n);
+        }
+        if let Ok(n) = u64::try_from(n) {
+            assert_eq!(Edge::from_u64(n), want, "from_u64({})", n);
+        }
+        assert_eq!(Edge::from_i128(n), want, "from_i128({})", n);
     }
-    assert_eq!(Wide::from_i64(1), None);
+
+    // Each variant through both `to_` methods, and back.
+    let variants = [
+        (Edge::Min, i64::MIN, None),
+        (Edge::MinusOne, -1, None),
+        (Edge::Zero, 0, Some(0)),
+        (Edge::Max, i64::MAX, Some(i64::MAX as u64)),
+    ];
+    for &(v, signed, unsigned) in &variants {
+        assert_eq!(v.to_i64(), Some(signed), "{:?}", v);
+        assert_eq!(v.to_u64(), unsigned, "{:?}", v);
+        assert_eq!(v.to_i64().and_then(Edge::from_i64), Some(v), "{:?}", v);
+        if let Some(u) = unsigned {
+            assert_eq!(Edge::from_u64(u), Some(v), "{:?}", v);
+        }
+    }
+
+    // The same with an unsigned representation.
+    assert_eq!(Wide::Top.to_u64(), Some(i64::MAX as u64));
+    assert_eq!(Wide::from_u64(i64::MAX as u64), Some(Wide::Top));
+    assert_eq!(Wide::from_u64(1 << 63), None);
+    assert_eq!(Wide::from_u64(0), Some(Wide::Low));
 
     assert_eq!(Small::Min.to_i64(), Some(-128));
-    assert_eq!(Small::Min.to_u64(), Some(-128i64 as u64));
-    assert_eq!(Small::from_u64(-128i64 as u64), Some(Small::Min));
+    assert_eq!(Small::Min.to_u64(), None);
+    assert_eq!(Small::from_u64(-128i64 as u64), None);
     assert_eq!(Small::from_u64(128), None);
-    assert_eq!(Small::from_i64(127), Some(Small::Max));
+    assert_eq!(Small::from_u64(127), Some(Small::Max));
 }
 
 #[test]
@@ -239,12 +276,14 @@ fn enum_conversions_through_the_provided_methods() {
     assert_eq!(Mixed::from_i8(-1), Some(Mixed::B));
     assert_eq!(Mixed::from_u8(3), Some(Mixed::A));
     assert_eq!(Mixed::from_i128(41), Some(Mixed::D));
-    assert_eq!(Mixed::from_u128(u64::MAX as u128), Some(Mixed::B));
+    assert_eq!(Mixed::from_u128(u64::MAX as u128), None);
+    assert_eq!(Mixed::from_u128(3), Some(Mixed::A));
     assert_eq!(Mixed::from_f64(16.9), Some(Mixed::C));
     assert_eq!(Mixed::from_f32(f32::NAN), None);
     assert_eq!(Mixed::B.to_i8(), Some(-1));
     assert_eq!(Mixed::B.to_u8(), None);
     assert_eq!(Mixed::B.to_i128(), Some(-1));
+    assert_eq!(Mixed::B.to_u128(), None);
     assert_eq!(Mixed::C.to_u32(), Some(16));
     assert_eq!(Mixed::D.to_f64(), Some(41.0));
     assert_eq!(Small::Min.to_u8(), None);
@@ -289,7 +328,10 @@ fn enums_of_many_variants() {
     assert_eq!(Many::from_i64(1819), Some(Many::V1));
     assert_eq!(Many::from_i64(-2001), None);
     assert_eq!(Many::from_i64(2100), None);
-    assert_eq!(Many::from_u64((-1i64) as u64), Many::from_i64(-1));
+    // The long form of `from_i64` behind the same `u64` methods.
+    assert_eq!(Many::from_u64(2099).and_then(|v| v.to_u64()), Some(2099));
+    assert_eq!(Many::from_u64(u64::MAX), None);
+    assert_eq!(Many::V0.to_u64(), None);
 }
 
 /// Every `from_*` of `$new` against the field type's, over the samples.

@@ -18,21 +18,39 @@ mod recorded;
 #[path = "fixtures/expand/recorded_crlf.rs"]
 mod recorded_crlf;
 
-const DERIVES: [&str; 10] = [
-    "FromPrimitive",
-    "ToPrimitive",
-    "ZelOps",
-    "ZelCast",
-    "Zero",
-    "One",
-    "Zel",
-    "Float",
-    "Signed",
-    "Unsigned",
-];
-
 fn root() -> PathBuf {
     PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+}
+
+/// The crate's derives, as `src/lib.rs` declares them.
+fn derives() -> Vec<String> {
+    let lib = fs::read_to_string(root().join("src/lib.rs")).unwrap();
+    let names: Vec<String> = lib
+        .split("#[proc_macro_derive(")
+        .skip(1)
+        .map(|rest| {
+            let end = rest.find([',', ')']).unwrap();
+            rest[..end].trim().to_string()
+        })
+        .collect();
+    assert!(!names.is_empty(), "no derive found in src/lib.rs");
+    names
+}
+
+/// How many of the crate's derives the `#[derive(...)]` lists in `source`
+/// name (a list may span lines).
+fn derive_uses(source: &str, derives: &[String]) -> usize {
+    source
+        .split("#[derive(")
+        .skip(1)
+        .filter_map(|rest| rest.find(")]").map(|end| &rest[..end]))
+        .flat_map(|list| list.split(','))
+        .filter(|d| {
+            derives
+                .iter()
+                .any(|ours| ours == d.trim().rsplit("::").next().unwrap())
+        })
+        .count()
 }
 
 fn scratch(name: &str) -> PathBuf {
@@ -108,9 +126,13 @@ struct Run {
 }
 
 fn run(args: &[&str], stdin: &[u8]) -> Run {
+    run_in(&root(), args, stdin)
+}
+
+fn run_in(dir: &Path, args: &[&str], stdin: &[u8]) -> Run {
     let mut child = Command::new(zel_expand())
         .args(args)
-        .current_dir(root())
+        .current_dir(dir)
         .stdin(Stdio::piped())
         .stdout(Stdio::piped())
         .stderr(Stdio::piped())
@@ -288,25 +310,42 @@ fn lexes_newer_tokens_as_the_compiler_does() {
 
 // ---- the output: pasted in place of the derives, it behaves the same ----
 
-/// Sections of the expander's output: (source line of the definition, code).
-fn sections(output: &str) -> Vec<(usize, String)> {
-    let mut out: Vec<(usize, String)> = Vec::new();
+/// One derive's result in the expander's output.
+struct Section {
+    header: String,
+    /// Where the definition starts.
+    path: String,
+    line: usize,
+    code: String,
+}
+
+fn sections(output: &str) -> Vec<Section> {
+    let mut out: Vec<Section> = Vec::new();
     for line in output.lines() {
-        let header = line
+        // "// Derive for Name (path:line:column)", then ": error: ..." if it failed.
+        let place = line
             .strip_prefix("// ")
-            .filter(|rest| rest.contains(" for ") && rest.ends_with(')'))
-            .and_then(|rest| rest.rsplit_once(" ("))
-            .and_then(|(_, place)| {
-                let mut parts = place.trim_end_matches(')').rsplitn(3, ':');
+            .and_then(|rest| rest.split_once(" for "))
+            .and_then(|(_, rest)| rest.split_once(" ("))
+            .and_then(|(_, rest)| rest.split_once(')'))
+            .filter(|(_, after)| after.is_empty() || after.starts_with(": "))
+            .and_then(|(place, _)| {
+                let mut parts = place.rsplitn(3, ':');
                 let _column = parts.next()?;
-                parts.next()?.parse::<usize>().ok()
+                let line = parts.next()?.parse::<usize>().ok()?;
+                Some((parts.next()?.to_string(), line))
             });
-        match header {
-            Some(l) => out.push((l, String::new())),
+        match place {
+            Some((path, l)) => out.push(Section {
+                header: line.to_string(),
+                path,
+                line: l,
+                code: String::new(),
+            }),
             None => {
                 let section = out.last_mut().expect("code before the first header");
-                section.1.push_str(line);
-                section.1.push('\n');
+                section.code.push_str(line);
+                section.code.push('\n');
             }
         }
     }
@@ -326,10 +365,11 @@ fn without_our_derives(line: &str) -> Option<String> {
         Some(list) => list,
         None => return Some(line.to_string()),
     };
+    let ours = derives();
     let kept: Vec<&str> = list
         .split(',')
         .map(str::trim)
-        .filter(|d| !d.is_empty() && !DERIVES.contains(&d.rsplit("::").next().unwrap()))
+        .filter(|d| !d.is_empty() && !ours.iter().any(|o| o == d.rsplit("::").next().unwrap()))
         .collect();
     if kept.is_empty() {
         return None;
@@ -341,8 +381,8 @@ fn without_our_derives(line: &str) -> Option<String> {
 /// The fixture's source with every expansion put just before its definition.
 fn pasted_source(source: &str, expansion: &str) -> String {
     let mut by_line: BTreeMap<usize, String> = BTreeMap::new();
-    for (line, code) in sections(expansion) {
-        by_line.entry(line).or_default().push_str(&code);
+    for s in sections(expansion) {
+        by_line.entry(s.line).or_default().push_str(&s.code);
     }
     let mut out = String::new();
     for (i, line) in source.lines().enumerate() {
@@ -405,16 +445,7 @@ fn pasted_expansion_behaves_like_the_derives() {
         expected
     );
 
-    let wanted: usize = source
-        .lines()
-        .filter_map(|l| {
-            l.trim()
-                .strip_prefix("#[derive(")
-                .and_then(|r| r.strip_suffix(")]"))
-        })
-        .flat_map(|list| list.split(','))
-        .filter(|d| DERIVES.contains(&d.trim().rsplit("::").next().unwrap()))
-        .count();
+    let wanted = derive_uses(&source, &derives());
     for (variant, args) in [("rustfmt", &[][..]), ("plain", &["--no-rustfmt"][..])] {
         let mut argv = args.to_vec();
         argv.push(file);
@@ -438,6 +469,126 @@ fn pasted_expansion_behaves_like_the_derives() {
             "the {} expansion behaves differently",
             variant
         );
+    }
+}
+
+// ---- whole folders ----
+
+/// The `.rs` files beneath `dir`, as the tool walks them (hidden names skipped).
+fn rust_files(dir: &Path) -> Vec<PathBuf> {
+    let mut files = Vec::new();
+    for entry in fs::read_dir(dir).unwrap() {
+        let path = entry.unwrap().path();
+        if path.file_name().unwrap().to_string_lossy().starts_with('.') {
+            continue;
+        }
+        if fs::symlink_metadata(&path).unwrap().is_dir() {
+            files.extend(rust_files(&path));
+        } else if path.extension().map_or(false, |e| e == "rs") {
+            files.push(path);
+        }
+    }
+    files.sort();
+    files
+}
+
+#[test]
+fn folders_expand_every_derive_beneath_them() {
+    let ours = derives();
+    let demo = root().join("examples/demo");
+    // (working folder, argument, the status: the failures fixture fails on purpose)
+    let cases: [(&Path, &str, i32); 2] = [(&demo, "src/", 0), (&root(), "tests/fixtures", 1)];
+    let mut expanded = std::collections::BTreeSet::new();
+    for (dir, arg, status) in cases {
+        let r = run_in(dir, &["--no-rustfmt", arg], b"");
+        assert_eq!(r.status, Some(status), "{}: {}", arg, r.stderr);
+        let found = sections(&r.stdout);
+
+        // One section per derive named in the files, in the order of the
+        // files' paths and then of their lines.
+        let files = rust_files(&dir.join(arg));
+        let uses: usize = files
+            .iter()
+            .map(|f| derive_uses(&fs::read_to_string(f).unwrap(), &ours))
+            .sum();
+        assert_eq!(found.len(), uses, "{}:\n{}", arg, r.stdout);
+        let places: Vec<(PathBuf, usize)> = found
+            .iter()
+            .map(|s| (PathBuf::from(&s.path), s.line))
+            .collect();
+        let mut sorted = places.clone();
+        sorted.sort();
+        assert_eq!(places, sorted, "{}", arg);
+        for s in &found {
+            assert!(files.contains(&dir.join(&s.path)), "{}", s.header);
+        }
+
+        // What did not fail comes out as code.
+        for s in found.iter().filter(|s| !s.header.contains("): error: ")) {
+            assert!(s.code.contains("impl "), "{}:\n{}", s.header, s.code);
+            expanded.insert(s.header[3..].split(' ').next().unwrap().to_string());
+        }
+
+        // Each failure is one the fixture marks on its line (`//~ ERROR`),
+        // and a file walked into says nothing when it derives nothing.
+        for e in r.stderr.lines() {
+            let (place, what) = e
+                .split_once(": error: ")
+                .unwrap_or_else(|| panic!("{}: unexpected: {}", arg, e));
+            let mut parts = place.rsplitn(3, ':').skip(1);
+            let (line, path) = (parts.next().unwrap(), parts.next().unwrap());
+            let text = fs::read_to_string(dir.join(path)).unwrap();
+            let marker = text
+                .lines()
+                .nth(line.parse::<usize>().unwrap() - 1)
+                .and_then(|l| l.split_once("//~ ERROR "))
+                .map(|(_, m)| m);
+            // `what` is "Derive for Name: message".
+            let message = what.split_once(": ").map(|(_, m)| m);
+            assert!(
+                matches!((marker, message), (Some(m), Some(said)) if m.contains(said)),
+                "{}: unexpected: {}",
+                arg,
+                e
+            );
+        }
+    }
+    // Between them, the two trees use every derive.
+    assert_eq!(expanded, ours.into_iter().collect());
+}
+
+#[test]
+fn each_path_in_turn() {
+    let empty = scratch("empty-folder");
+    let empty_arg = empty.display().to_string();
+    let many = "tests/fixtures/many_variants.rs";
+    let recorded = "tests/fixtures/expand/recorded.rs";
+    let missing = "tests/fixtures/no-such-file.rs";
+    let r = run(&["--no-rustfmt", many, missing, recorded, &empty_arg], b"");
+    // What could be read is expanded; the path that could not gives 2.
+    assert_eq!(r.status, Some(2), "{}", r.stderr);
+    let found: Vec<String> = sections(&r.stdout).into_iter().map(|s| s.header).collect();
+    assert_eq!(
+        found,
+        [
+            format!("// FromPrimitive for Many ({}:3:1)", many),
+            format!("// ToPrimitive for Many ({}:3:1)", many),
+        ]
+    );
+    // The messages in the order of the paths, a note for each named path
+    // without derives.
+    let starts = [
+        format!("zel-expand: cannot open `{}`: ", missing),
+        format!(
+            "{}: note: no struct, enum or union here derives any of ",
+            recorded
+        ),
+        format!("{}: note: no `.rs` file here", empty_arg),
+    ];
+    let err: Vec<&str> = r.stderr.lines().collect();
+    assert_eq!(err.len(), starts.len(), "{}", r.stderr);
+    for (line, start) in err.iter().zip(&starts) {
+        assert!(line.starts_with(start.as_str()), "{}", r.stderr);
     }
 }
 
@@ -572,18 +723,15 @@ fn derive_option_restricts_the_output() {
 
 #[test]
 fn unusable_arguments_and_files_exit_2() {
-    let dir = scratch("arguments");
-    let dir_arg = dir.display().to_string();
-    let cases: [(&[&str], &str); 7] = [
+    let cases: [(&[&str], &str); 6] = [
         (&["--frobnicate"], "unknown option `--frobnicate`"),
         (&["--derive"], "`--derive` needs a derive name"),
         (&["--derive", "Debug", "-"], "unknown derive `Debug`"),
-        (&["a.rs", "b.rs"], "more than one input file"),
+        (&["-", "-"], "standard input (`-`) given more than once"),
         (
             &["tests/fixtures/expand/no-such-file.rs"],
             "cannot open `tests/fixtures/expand/no-such-file.rs`",
         ),
-        (&[&dir_arg], "cannot read"),
         (&["-x"], "unknown option `-x`"),
     ];
     for (args, message) in cases {
@@ -599,9 +747,19 @@ fn help_and_version() {
     let r = run(&["--help"], b"");
     assert_eq!(r.status, Some(0));
     assert!(r.stdout.starts_with("Usage: zel-expand"), "{}", r.stdout);
-    for d in DERIVES {
-        assert!(r.stdout.contains(d), "{}", d);
-    }
+    // The tool's list comes from the core's table, the crate's from its
+    // entry points: they must name the same derives.
+    let listed = r
+        .stdout
+        .lines()
+        .skip_while(|l| !l.ends_with("derives one of:"))
+        .nth(1)
+        .unwrap_or("");
+    let mut listed: Vec<&str> = listed.split(',').map(str::trim).collect();
+    let mut ours = derives();
+    listed.sort_unstable();
+    ours.sort_unstable();
+    assert_eq!(listed, ours, "{}", r.stdout);
     let r = run(&["--version"], b"");
     assert_eq!(r.status, Some(0));
     assert_eq!(

@@ -544,25 +544,16 @@ fn shadowed_newtypes_work() {
 fn conversions_in_the_shadowed_scope() {
     use shadowed::Level;
     assert_eq!(<Level as FromPrimitive>::from_i64(1024), Some(Level::High));
-    assert_eq!(
-        <Level as FromPrimitive>::from_u64(u64::MAX),
-        Some(Level::Low)
-    );
+    assert_eq!(<Level as FromPrimitive>::from_u64(u64::MAX), None);
     assert_eq!(<Level as FromPrimitive>::from_u64(0), Some(Level::Mid));
     assert_eq!(<Level as ToPrimitive>::to_i64(&Level::Low), Some(-1));
-    assert_eq!(<Level as ToPrimitive>::to_u64(&Level::Low), Some(u64::MAX));
+    assert_eq!(<Level as ToPrimitive>::to_u64(&Level::Low), None);
     assert_eq!(<Level as ToPrimitive>::to_u64(&Level::High), Some(1024));
 
     use shadowed::renamed::Level as LevelZt;
-    assert_eq!(
-        <LevelZt as FromPrimitive>::from_u64(u64::MAX),
-        Some(LevelZt::Low)
-    );
+    assert_eq!(<LevelZt as FromPrimitive>::from_u64(u64::MAX), None);
     assert_eq!(<LevelZt as ToPrimitive>::to_u64(&LevelZt::High), Some(7));
-    assert_eq!(
-        <LevelZt as ToPrimitive>::to_u64(&LevelZt::Low),
-        Some(u64::MAX)
-    );
+    assert_eq!(<LevelZt as ToPrimitive>::to_u64(&LevelZt::Low), None);
 }
 
 #[test]
@@ -596,10 +587,10 @@ fn without_a_prelude() {
     assert_eq!(<Count as ZelCast>::from(7i8), Some(Count(7)));
     assert!(<Count as Zero>::zero().is_zero());
     assert_unsigned::<Count>();
-    assert_eq!(Level::from_u64(u64::MAX), Some(Level::Low));
+    assert_eq!(Level::from_u64(u64::MAX), None);
     assert_eq!(Level::High.to_u64(), Some(7));
     assert_eq!(LevelZt::from_i64(7), Some(LevelZt::High));
-    assert_eq!(LevelZt::Low.to_u64(), Some(u64::MAX));
+    assert_eq!(LevelZt::Low.to_u64(), None);
 }
 
 #[test]
@@ -612,7 +603,7 @@ fn with_the_traits_imported() {
     assert_eq!(Count::from_i64(-1), None);
     assert_eq!(<Count as Zel>::from_str_radix("10", 3), Ok(Count(3)));
     assert_unsigned::<Count>();
-    assert_eq!(Level::from_u64(u64::MAX), Some(Level::Low));
+    assert_eq!(Level::from_u64(u64::MAX), None);
     assert_eq!(Level::High.to_i64(), Some(7));
 }
 
@@ -628,7 +619,7 @@ fn built_by_a_macro() {
     assert_eq!(-Int(2), Int(-2));
     assert_eq!(<Int as ZelCast>::from(3.5f32), Some(Int(3)));
     assert_eq!(Level::from_i64(8), Some(Level::High));
-    assert_eq!(Level::Low.to_u64(), Some(u64::MAX));
-    assert_eq!(LevelZt::from_u64(u64::MAX), Some(LevelZt::Low));
+    assert_eq!(Level::Low.to_u64(), None);
+    assert_eq!(LevelZt::from_u64(u64::MAX), None);
     assert_eq!(LevelZt::High.to_i64(), Some(8));
 }

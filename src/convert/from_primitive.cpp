@@ -2,7 +2,7 @@
 // enumeration compares the number with each variant's discriminant.
 #include <cstddef>
 
-#include "convert/common.h"
+#include "convert/primitives.h"
 #include "frame/generators.h"
 #include "tokens/quote.h"
 
@@ -32,6 +32,17 @@ TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, cons
 }
 
 TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+  // A number above `i64::MAX` would wrap to a negative discriminant.
+  static const TokenStream kFromU64 = Quote(R"(
+    #[inline]
+    fn from_u64(n: u64) -> ::core::option::Option<Self> {
+      if n as i64 >= 0 {
+        Self::from_i64(n as i64)
+      } else {
+        ::core::option::Option::None
+      }
+    }
+  )")({});
   static const Quote kChain(R"(
     impl #path::FromPrimitive for #name {
       #[allow(trivial_numeric_casts)]
@@ -46,10 +57,7 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
           ::core::option::Option::None
         }
       }
-      #[inline]
-      fn from_u64(n: u64) -> ::core::option::Option<Self> {
-        Self::from_i64(n as i64)
-      }
+      #from_u64
     }
   )");
   static const Quote kFlat(R"(
@@ -64,10 +72,7 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
         )*
         ::core::option::Option::None
       }
-      #[inline]
-      fn from_u64(n: u64) -> ::core::option::Option<Self> {
-        Self::from_i64(n as i64)
-      }
+      #from_u64
     }
   )");
   // With no variants the number is never read.
@@ -83,9 +88,10 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
     kChain.expand_into(out, {{"path", path},
                              {"name", name},
                              {"param", variants.empty() ? kUnused : kUsed},
-                             {"variant", variants}});
+                             {"variant", variants},
+                             {"from_u64", kFromU64}});
   } else {
-    kFlat.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}});
+    kFlat.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}, {"from_u64", kFromU64}});
   }
   return out;
 }

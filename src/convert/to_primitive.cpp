@@ -1,6 +1,6 @@
 // `ToPrimitive`: a newtype forwards to its field; a unitary enumeration
 // casts the matched variant to its discriminant.
-#include "convert/common.h"
+#include "convert/primitives.h"
 #include "frame/generators.h"
 #include "tokens/quote.h"
 
@@ -25,6 +25,13 @@ TokenStream to_newtype(const TokenStream& name, const TokenStream& inner, const 
 }
 
 TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+  // A negative discriminant has no `u64`; casting it would wrap.
+  static const TokenStream kToU64 = Quote(R"(
+    #[inline]
+    fn to_u64(&self) -> ::core::option::Option<u64> {
+      self.to_i64().filter(|x| *x >= 0).map(|x| x as u64)
+    }
+  )")({});
   static const Quote kImpl(R"(
     impl #path::ToPrimitive for #name {
       #[inline]
@@ -34,10 +41,7 @@ TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const To
           #( #name::#variant => #name::#variant as i64, )*
         })
       }
-      #[inline]
-      fn to_u64(&self) -> ::core::option::Option<u64> {
-        self.to_i64().map(|x| x as u64)
-      }
+      #to_u64
     }
   )");
   // An empty enumeration has no value to wrap in `Some`.
@@ -48,20 +52,17 @@ TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const To
       fn to_i64(&self) -> ::core::option::Option<i64> {
         match *self {}
       }
-      #[inline]
-      fn to_u64(&self) -> ::core::option::Option<u64> {
-        self.to_i64().map(|x| x as u64)
-      }
+      #to_u64
     }
   )");
   // The tokens one arm takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 13;
 
-  if (def.variants.empty()) return kEmpty({{"path", path}, {"name", name}});
+  if (def.variants.empty()) return kEmpty({{"path", path}, {"name", name}, {"to_u64", kToU64}});
   const std::vector<TokenStream> variants = variant_names(def);
   TokenStream out;
   out.reserve(variants.size() * kTokensPerVariant + 128);
-  kImpl.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}});
+  kImpl.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}, {"to_u64", kToU64}});
   return out;
 }
 

@@ -5,10 +5,11 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "frame/abort.h"
-#include "frame/entry.h"
+#include "frame/expand.h"
+#include "tokens/abort.h"
 #include "tokens/buffer.h"
 
 namespace zel {
@@ -35,6 +36,7 @@ static_assert(ZEL_DELIM_BRACE == static_cast<int>(Delimiter::Brace));
 static_assert(ZEL_DELIM_BRACKET == static_cast<int>(Delimiter::Bracket));
 static_assert(ZEL_DELIM_NONE == static_cast<int>(Delimiter::None));
 static_assert(ZEL_SPAN_CALL_SITE == kCallSite);
+static_assert(std::string_view(ZEL_PUNCT_CHARS) == kPunctChars);
 
 void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const std::string& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -69,7 +71,7 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
     deliver_text(sink, deliver, ZEL_BAD_INPUT, *bad);
     return ZEL_BAD_INPUT;
   }
-  Buffer input(std::move(entries), blob);
+  Buffer input(std::move(entries), std::string(blob));
 
   TokenStream out = expand(static_cast<Derive>(derive), input);
 

@@ -1,6 +1,6 @@
 #include "frame/newtype.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 
 namespace zel {
 

@@ -4,75 +4,62 @@
 
 namespace zel {
 
+const char* kind_name(Entry::Kind kind) {
+  switch (kind) {
+    case Entry::Kind::Ident: return "identifier";
+    case Entry::Kind::Punct: return "punctuation";
+    case Entry::Kind::Literal: return "literal";
+    case Entry::Kind::Open: return "group opening";
+    case Entry::Kind::Close: return "group closing";
+  }
+  return "unknown kind";
+}
+
 std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::string_view text) {
   if (entries.size() >= static_cast<size_t>(INT32_MAX)) return std::string("too many input tokens");
   std::vector<uint32_t> open;  // explicit stack: nesting depth comes from the user
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
+    // Built only for a refusal: this loop runs over every input token.
+    auto where = [i] { return "input token " + std::to_string(i); };
     if (static_cast<uint64_t>(e.text_off) + e.text_len > text.size()) {
-      return "input token " + std::to_string(i) + " has its text outside the text buffer";
+      return where() + " has its text outside the text buffer";
     }
     switch (e.kind) {
       case Entry::Kind::Ident:
-        if (e.flag > 1 || e.text_len == 0)
-          return "input token " + std::to_string(i) + " is a malformed identifier";
-        break;
       case Entry::Kind::Punct:
-        if (e.flag > 1 || e.text_len != 1)
-          return "input token " + std::to_string(i) + " is a malformed punctuation";
+      case Entry::Kind::Literal: {
+        const uint8_t max_flag = e.kind == Entry::Kind::Literal ? 0 : 1;  // raw, or Spacing::Joint
+        const bool one_char = e.kind == Entry::Kind::Punct;
+        if (e.flag > max_flag || e.text_len == 0 || (one_char && e.text_len != 1)) {
+          return where() + " is a malformed " + kind_name(e.kind);
+        }
         break;
-      case Entry::Kind::Literal:
-        if (e.flag != 0 || e.text_len == 0)
-          return "input token " + std::to_string(i) + " is a malformed literal";
-        break;
+      }
       case Entry::Kind::Open:
-        if (e.flag > 3) return "input token " + std::to_string(i) + " has an unknown delimiter";
+        if (e.flag > static_cast<uint8_t>(Delimiter::None)) return where() + " has an unknown delimiter";
         open.push_back(static_cast<uint32_t>(i));
         break;
       case Entry::Kind::Close: {
-        if (open.empty()) return "input token " + std::to_string(i) + " closes a group that was never opened";
-        uint32_t o = open.back();
+        if (open.empty()) return where() + " closes a group that was never opened";
+        const uint32_t o = open.back();
         open.pop_back();
-        if (entries[o].flag != e.flag)
-          return "input token " + std::to_string(i) + " closes a group of another delimiter";
+        if (entries[o].flag != e.flag) return where() + " closes a group of another delimiter";
         entries[o].match = static_cast<uint32_t>(i);
         e.match = o;
         break;
       }
-      default: return "input token " + std::to_string(i) + " has an unknown kind";
+      default: return where() + " has an unknown kind";
     }
   }
   if (!open.empty()) return "input group " + std::to_string(open.back()) + " is never closed";
   return std::nullopt;
 }
 
-Buffer::Buffer(std::vector<Entry> entries, std::string_view borrowed_text)
-    : entries_(std::move(entries)), text_(borrowed_text) {}
-
-Buffer::Buffer(std::vector<Entry> entries, std::string owned_text)
-    : entries_(std::move(entries)), owned_(std::move(owned_text)), owns_(true), text_(owned_) {}
-
-// Moving a std::string may move its characters (short strings live inline),
-// so an owned view is re-pointed after every move.
-Buffer::Buffer(Buffer&& other) noexcept
-    : entries_(std::move(other.entries_)),
-      owned_(std::move(other.owned_)),
-      owns_(other.owns_),
-      text_(owns_ ? std::string_view(owned_) : other.text_) {
-  other.text_ = std::string_view();
-  other.owns_ = false;
-}
-
-Buffer& Buffer::operator=(Buffer&& other) noexcept {
-  if (this != &other) {
-    entries_ = std::move(other.entries_);
-    owned_ = std::move(other.owned_);
-    owns_ = other.owns_;
-    text_ = owns_ ? std::string_view(owned_) : other.text_;
-    other.text_ = std::string_view();
-    other.owns_ = false;
-  }
-  return *this;
+std::string Buffer::written(size_t i) const {
+  std::string out = entries_[i].is_raw() ? "r#" : "";
+  out += text(i);
+  return out;
 }
 
 TokenStream reemit(const Buffer& buf, Range range) {
@@ -103,11 +90,16 @@ uint32_t Cursor::pos() const {
     const Entry& e = buf_->at(p);
     // Step into an invisible group, or out of one: inside a scope, a Close
     // before the scope's end can only end an invisible group.
-    bool invisible_open = e.kind == Entry::Kind::Open && e.flag == static_cast<uint8_t>(Delimiter::None);
-    if (!invisible_open && e.kind != Entry::Kind::Close) break;
+    if (!e.is_open(Delimiter::None) && !e.is(Entry::Kind::Close)) break;
     ++p;
   }
   return p < end_ ? p : end_;
+}
+
+uint32_t Cursor::range_start() const {
+  uint32_t p = pos_;
+  while (p < end_ && buf_->at(p).is(Entry::Kind::Close)) ++p;
+  return p;
 }
 
 const Entry* Cursor::peek() const {
@@ -124,7 +116,7 @@ std::optional<uint32_t> Cursor::ident() {
 
 bool Cursor::peek_keyword(std::string_view word) const {
   uint32_t p = pos();
-  return p < end_ && buf_->at(p).kind == Entry::Kind::Ident && buf_->at(p).flag == 0 && buf_->text(p) == word;
+  return p < end_ && buf_->at(p).is(Entry::Kind::Ident) && !buf_->at(p).is_raw() && buf_->text(p) == word;
 }
 
 bool Cursor::keyword(std::string_view word) {
@@ -153,7 +145,7 @@ bool Cursor::punct(char c) {
 
 bool Cursor::punct_joint(char c) {
   uint32_t p = pos();
-  if (!peek_punct(c) || buf_->at(p).flag != static_cast<uint8_t>(Spacing::Joint)) return false;
+  if (!peek_punct(c) || !buf_->at(p).is_joint()) return false;
   pos_ = p + 1;
   return true;
 }
@@ -193,7 +185,7 @@ std::optional<uint32_t> Cursor::lifetime() {
 
 bool Cursor::peek_group(Delimiter d) const {
   uint32_t p = pos();
-  return p < end_ && buf_->at(p).kind == Entry::Kind::Open && buf_->at(p).flag == static_cast<uint8_t>(d);
+  return p < end_ && buf_->at(p).is_open(d);
 }
 
 std::optional<std::pair<uint32_t, Cursor>> Cursor::group(Delimiter d) {
@@ -205,12 +197,10 @@ std::optional<std::pair<uint32_t, Cursor>> Cursor::group(Delimiter d) {
 }
 
 std::optional<std::pair<uint32_t, Cursor>> Cursor::none_group() {
-  // Skip only the Closes of invisible groups already entered, not new Opens.
-  uint32_t p = pos_;
-  while (p < end_ && buf_->at(p).kind == Entry::Kind::Close) ++p;
+  const uint32_t p = range_start();
   if (p >= end_) return std::nullopt;
   const Entry& e = buf_->at(p);
-  if (e.kind != Entry::Kind::Open || e.flag != static_cast<uint8_t>(Delimiter::None)) return std::nullopt;
+  if (!e.is_open(Delimiter::None)) return std::nullopt;
   pos_ = e.match + 1;
   return std::make_pair(p, Cursor(*buf_, p + 1, e.match));
 }
@@ -218,8 +208,7 @@ std::optional<std::pair<uint32_t, Cursor>> Cursor::none_group() {
 std::optional<uint32_t> Cursor::token_tree() {
   uint32_t p = pos();
   if (p >= end_) return std::nullopt;
-  const Entry& e = buf_->at(p);
-  pos_ = e.kind == Entry::Kind::Open ? e.match + 1 : p + 1;
+  pos_ = buf_->tree_end(p);
   return p;
 }
 

@@ -11,51 +11,70 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tokens/token.h"
 
 namespace zel {
 
+/// Every character a punctuation token may be, `'` (a lifetime's) included.
+inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+/// One input token. `flag` holds the kind's one property: an identifier's
+/// rawness (0 plain, 1 raw), a punctuation's `Spacing`, a group's `Delimiter`;
+/// read it through the predicates.
 struct Entry {
   enum class Kind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Open = 3, Close = 4 };
   Kind kind = Kind::Ident;
-  // Ident: 1 when raw; Punct: Spacing; Open/Close: Delimiter.
   uint8_t flag = 0;
   // Open: index of the matching Close; Close: index of the matching Open.
   uint32_t match = 0;
   uint32_t text_off = 0;
   uint32_t text_len = 0;
+
+  bool is(Kind k) const { return kind == k; }
+  /// An identifier written with `r#`.
+  bool is_raw() const { return kind == Kind::Ident && flag == 1; }
+  /// A punctuation's spacing (meaningful for Punct only).
+  Spacing spacing() const { return static_cast<Spacing>(flag); }
+  bool is_joint() const { return kind == Kind::Punct && spacing() == Spacing::Joint; }
+  /// A group's delimiter (meaningful for Open and Close only).
+  Delimiter delimiter() const { return static_cast<Delimiter>(flag); }
+  bool is_open(Delimiter d) const { return kind == Kind::Open && delimiter() == d; }
 };
 
-/// A validated flat input. Text is either borrowed (from the bridge, for the
-/// duration of one request) or owned (built by the lexer).
+/// The kind's name, as messages about malformed input say it.
+const char* kind_name(Entry::Kind kind);
+
+/// A validated flat input, which owns its entries and their text.
 class Buffer {
  public:
   /// Checks kinds, flags, text ranges and the nesting of groups; on success
   /// fills `match` of every Open and Close. Returns an error text otherwise.
   static std::optional<std::string> validate(std::vector<Entry>& entries, std::string_view text);
 
-  /// Takes entries already validated by `validate`.
-  Buffer(std::vector<Entry> entries, std::string_view borrowed_text);
-  Buffer(std::vector<Entry> entries, std::string owned_text);
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  Buffer(Buffer&&) noexcept;
-  Buffer& operator=(Buffer&&) noexcept;
+  /// Takes entries already validated by `validate` against `text`.
+  Buffer(std::vector<Entry> entries, std::string text)
+      : entries_(std::move(entries)), text_(std::move(text)) {}
 
   size_t size() const { return entries_.size(); }
   const Entry& at(size_t i) const { return entries_[i]; }
-  const std::vector<Entry>& entries() const { return entries_; }
   /// Ident text without `r#`, punct character, literal source text; empty for groups.
-  std::string_view text(size_t i) const { return text_.substr(entries_[i].text_off, entries_[i].text_len); }
-  Delimiter delimiter(size_t i) const { return static_cast<Delimiter>(entries_[i].flag); }
+  std::string_view text(size_t i) const {
+    return std::string_view(text_).substr(entries_[i].text_off, entries_[i].text_len);
+  }
+  Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
+  /// One past the token tree at entry `i`: past its Close for an Open.
+  uint32_t tree_end(size_t i) const {
+    return entries_[i].is(Entry::Kind::Open) ? entries_[i].match + 1 : static_cast<uint32_t>(i + 1);
+  }
+  /// The token as written: an identifier with its `r#`, anything else its text.
+  std::string written(size_t i) const;
 
  private:
   std::vector<Entry> entries_;
-  std::string owned_;
-  bool owns_ = false;
-  std::string_view text_;
+  std::string text_;
 };
 
 /// A half-open range [begin, end) of entry indices.
@@ -82,16 +101,16 @@ class Cursor {
   /// A cursor over the whole buffer.
   explicit Cursor(const Buffer& buf) : buf_(&buf), pos_(0), end_(static_cast<uint32_t>(buf.size())) {}
 
-  const Buffer& buffer() const { return *buf_; }
   /// Position of the next token, after stepping into invisible groups.
   uint32_t pos() const;
-  /// Raw position, before skipping anything: where a range begins.
+  /// Raw position, before skipping anything.
   uint32_t raw_pos() const { return pos_; }
+  /// The raw position past the Closes of invisible groups already entered
+  /// (but before any new Open): where a range that starts here begins.
+  uint32_t range_start() const;
   uint32_t scope_end() const { return end_; }
   bool eof() const { return pos() >= end_; }
 
-  /// Entry index of the next token (valid only when !eof()).
-  uint32_t peek_index() const { return pos(); }
   const Entry* peek() const;
 
   std::optional<uint32_t> ident();      // any identifier, keywords included

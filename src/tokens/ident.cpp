@@ -3,6 +3,7 @@
 
 #include "tokens/code_ranges.h"
 #include "tokens/literal.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
@@ -21,36 +22,6 @@ bool is_xid_start(char32_t c) {
 bool is_xid_continue(char32_t c) {
   if (c < 0x80) return ascii_alpha(c) || (c >= '0' && c <= '9') || c == '_';
   return in_ranges(kXidContinue, c);
-}
-
-size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {
-  if (pos >= text.size()) return 0;
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;  // continuation byte or 0xF8..0xFF
-  }
-  if (text.size() - pos < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(text[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  out = cp;
-  return len;
 }
 
 bool is_valid_ident(std::string_view text) {

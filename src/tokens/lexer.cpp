@@ -6,24 +6,22 @@
 // inside a multi-byte sequence, so byte-wise scans for ASCII are safe.
 #include "tokens/lexer.h"
 
-#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "tokens/ident.h"
 #include "tokens/literal.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
 
 using Kind = Entry::Kind;
 
-constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?";
-
-bool is_punct_char(char c) { return kPunctChars.find(c) != std::string_view::npos; }
+// A `'` starts a lifetime or a character literal, never a punctuation run.
+bool is_punct_char(char c) { return c != '\'' && kPunctChars.find(c) != std::string_view::npos; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // Pattern_White_Space, which the language treats as whitespace.
 bool is_whitespace(char32_t c) {
@@ -33,28 +31,20 @@ bool is_whitespace(char32_t c) {
 
 bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
 
-std::string hex(uint32_t v) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  do {
-    out.insert(out.begin(), kDigits[v & 0xF]);
-    v >>= 4;
-  } while (v != 0);
-  return out;
-}
-
 // How the language's diagnostics show a character: printable ASCII as is,
 // anything else as a `\u{..}` escape.
 std::string shown_char(char32_t c) {
   if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
-  return "\\u{" + hex(static_cast<uint32_t>(c)) + "}";
+  std::string out;
+  append_unicode_escape(out, c);
+  return out;
 }
 
 enum class DocStyle { None, Outer, Inner };
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view src) : src_(src), n_(src.size()) {}
+  Lexer(std::string_view src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
 
   LexResult run() {
     LexResult result;
@@ -63,11 +53,10 @@ class Lexer {
     if (n_ > std::numeric_limits<uint32_t>::max() / 2) {
       return fail_result("source too large", 0);
     }
-    if (auto bad = first_invalid_utf8()) return fail_result("invalid utf-8 in source", *bad);
+    if (auto bad = first_invalid_utf8(src_)) return fail_result("invalid utf-8 in source", *bad);
     text_.assign(src_.data(), src_.size());
     doc_base_ = static_cast<uint32_t>(text_.size());
     text_ += "#!doc=";
-    skip_prelude();
     while (pos_ < n_ && error_.empty()) step();
     if (error_.empty() && !stack_.empty()) {
       fail("unclosed delimiter", offsets_[stack_.back()]);
@@ -97,21 +86,6 @@ class Lexer {
     if (!error_.empty()) return;
     error_ = std::move(message);
     error_offset_ = static_cast<uint32_t>(offset);
-  }
-
-  std::optional<size_t> first_invalid_utf8() const {
-    size_t p = 0;
-    while (p < n_) {
-      if (static_cast<unsigned char>(src_[p]) < 0x80) {
-        ++p;
-        continue;
-      }
-      char32_t c = 0;
-      const size_t len = decode_utf8(src_, p, c);
-      if (len == 0) return p;
-      p += len;
-    }
-    return std::nullopt;
   }
 
   // ---- character access (valid UTF-8 guaranteed) ----
@@ -188,14 +162,9 @@ class Lexer {
 
   bool comment_at(size_t p) const { return byte(p) == '/' && (byte(p + 1) == '/' || byte(p + 1) == '*'); }
 
-  // ---- prelude: byte order mark and `#!` line ----
-
-  void skip_prelude() {
-    if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
-    if (src_.substr(pos_, 2) != "#!") return;
-    // `#![attr]` (possibly with whitespace or comments before the `[`) is
-    // code; any other `#!` line is an interpreter line.
-    size_t p = pos_ + 2;
+ public:
+  // Past whitespace and the comments that make no tokens.
+  size_t skip_trivia(size_t p) const {
     while (p < n_) {
       const auto [c, len] = char_at(p);
       if (is_whitespace(c)) {
@@ -210,10 +179,10 @@ class Lexer {
         break;
       }
     }
-    if (byte(p) == '[') return;
-    pos_ = line_end(pos_);
+    return p;
   }
 
+ private:
   // ---- entries ----
 
   uint32_t push(Kind kind, uint8_t flag, size_t text_off, size_t text_len, size_t offset) {
@@ -231,19 +200,22 @@ class Lexer {
     push(kind, flag, begin, end - begin, begin);
   }
 
+  // `offset` at the delimiter, which `open` and `close` step over.
   void open(Delimiter d, size_t offset) {
     stack_.push_back(push(Kind::Open, static_cast<uint8_t>(d), 0, 0, offset));
+    pos_ = offset + 1;
   }
 
   void close(Delimiter d, size_t offset) {
     const std::string shown(1, src_[offset]);
     if (stack_.empty()) return fail("unexpected closing delimiter: `" + shown + "`", offset);
     const uint32_t open_index = stack_.back();
-    if (entries_[open_index].flag != static_cast<uint8_t>(d)) {
+    if (entries_[open_index].delimiter() != d) {
       return fail("mismatched closing delimiter: `" + shown + "`", offset);
     }
     stack_.pop_back();
     push(Kind::Close, static_cast<uint8_t>(d), 0, 0, offset);
+    pos_ = offset + 1;
   }
 
   // `#[doc = "..."]` (with `!` for inner docs), as the compiler hands docs over.
@@ -267,7 +239,8 @@ class Lexer {
     push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const std::string quoted = quote_string(value, QuoteStyle::DocComment);
+    const std::string quoted =
+        options_.quote_doc != nullptr ? options_.quote_doc(value) : quote_string(value);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
     push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
@@ -296,30 +269,12 @@ class Lexer {
       case '\v':
       case '\f':
       case '\r': ++pos_; return;
-      case '(':
-        open(Delimiter::Parenthesis, start);
-        ++pos_;
-        return;
-      case '[':
-        open(Delimiter::Bracket, start);
-        ++pos_;
-        return;
-      case '{':
-        open(Delimiter::Brace, start);
-        ++pos_;
-        return;
-      case ')':
-        close(Delimiter::Parenthesis, start);
-        ++pos_;
-        return;
-      case ']':
-        close(Delimiter::Bracket, start);
-        ++pos_;
-        return;
-      case '}':
-        close(Delimiter::Brace, start);
-        ++pos_;
-        return;
+      case '(': return open(Delimiter::Parenthesis, start);
+      case '[': return open(Delimiter::Bracket, start);
+      case '{': return open(Delimiter::Brace, start);
+      case ')': return close(Delimiter::Parenthesis, start);
+      case ']': return close(Delimiter::Bracket, start);
+      case '}': return close(Delimiter::Brace, start);
       case '"': return quoted_string(start, start);
       case '\'': return quote(start);
       case 'r':
@@ -327,7 +282,7 @@ class Lexer {
         if (byte(start + 1) == '#' || byte(start + 1) == '"') return raw_string(start, start + 1);
         return ident(start);
       case 'b':
-        if (byte(start + 1) == '\'') return byte_char(start);
+        if (byte(start + 1) == '\'') return char_literal(start, start + 2, "unterminated byte constant");
         if (byte(start + 1) == '"') return quoted_string(start, start + 1);
         if (byte(start + 1) == 'r' && (byte(start + 2) == '"' || byte(start + 2) == '#')) {
           return raw_string(start, start + 2);
@@ -457,18 +412,10 @@ class Lexer {
     return true;
   }
 
-  void char_literal(size_t start, size_t body) {
+  // `'c'` or `b'c'`, the body starting at `body`.
+  void char_literal(size_t start, size_t body, const char* unterminated) {
     const auto end = single_quoted(body);
-    if (!end) return fail("unterminated character literal", start);
-    if (!char_body_ok(body, *end, start)) return;
-    pos_ = suffix_end(*end);
-    push_source(Kind::Literal, 0, start, pos_);
-  }
-
-  void byte_char(size_t start) {
-    const size_t body = start + 2;
-    const auto end = single_quoted(body);
-    if (!end) return fail("unterminated byte constant", start);
+    if (!end) return fail(unterminated, start);
     if (!char_body_ok(body, *end, start)) return;
     pos_ = suffix_end(*end);
     push_source(Kind::Literal, 0, start, pos_);
@@ -481,7 +428,7 @@ class Lexer {
     const char32_t second = first_len == 0 ? 0 : char_at(body + first_len).first;
     const bool can_be_lifetime =
         first_len != 0 && second != '\'' && (is_ident_start(first) || is_digit(first));
-    if (!can_be_lifetime) return char_literal(start, body);
+    if (!can_be_lifetime) return char_literal(start, body, "unterminated character literal");
     const uint8_t joint = static_cast<uint8_t>(Spacing::Joint);
     if (first == 'r' && second == '#' && starts_ident(body + 2)) {
       const size_t name = body + 2;
@@ -511,8 +458,7 @@ class Lexer {
       const char c = src_[p];
       if (c == '_') {
         ++p;
-      } else if (hex_digits ? is_hex_digit(static_cast<unsigned char>(c))
-                            : is_digit(static_cast<unsigned char>(c))) {
+      } else if (hex_digits ? hex_digit_value(c) >= 0 : is_digit(static_cast<unsigned char>(c))) {
         any = true;
         ++p;
       } else {
@@ -582,6 +528,7 @@ class Lexer {
 
   std::string_view src_;
   size_t n_;
+  const LexOptions& options_;
   size_t pos_ = 0;
   std::string text_;
   uint32_t doc_base_ = 0;
@@ -594,36 +541,10 @@ class Lexer {
 
 }  // namespace
 
-LexResult lex(std::string_view source) { return Lexer(source).run(); }
+LexResult lex(std::string_view source, const LexOptions& options) { return Lexer(source, options).run(); }
 
-std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset) {
-  const size_t end = std::min<size_t>(offset, source.size());
-  uint32_t line = 1;
-  size_t line_start = 0;
-  for (size_t i = 0; i < end; ++i) {
-    if (source[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  if (line == 1 && source.substr(0, 3) == "\xEF\xBB\xBF" && end >= 3) line_start = 3;
-  uint32_t column = 1;
-  for (size_t i = line_start; i < end; ++i) {
-    // Count characters by their lead bytes; stray continuation bytes of
-    // invalid text are simply not counted.
-    if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++column;
-  }
-  return {line, column};
-}
-
-std::string normalize_line_endings(std::string_view source) {
-  std::string out;
-  out.reserve(source.size());
-  for (size_t i = 0; i < source.size(); ++i) {
-    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') continue;
-    out += source[i];
-  }
-  return out;
+size_t skip_trivia(std::string_view source, size_t pos) {
+  return Lexer(source, LexOptions{}).skip_trivia(pos);
 }
 
 }  // namespace zel

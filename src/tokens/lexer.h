@@ -1,7 +1,8 @@
 // Lexer of Rust source text into the flat input model.
 //
-// It serves three callers: quasi-quote templates, unit tests (every stage can
-// be fed a snippet) and the command-line expander, which reads whole files.
+// It serves quasi-quote templates, and through tools/support/source_file.h
+// the unit tests (every stage can be fed a snippet) and the command-line
+// expander, which reads whole files.
 // It produces the tokens the compiler would hand a derive: doc comments turn
 // into `#[doc = "..."]`, punctuation is joint when another punctuation
 // character follows immediately, lifetimes are `'` joint plus an identifier.
@@ -25,14 +26,19 @@ struct LexResult {
   uint32_t error_offset = 0;      // byte offset of the failure
 };
 
+struct LexOptions {
+  /// Writes a doc comment's text as the literal of its `#[doc = "..."]`. When
+  /// unset, the literal is the plain `quote_string` of the same value:
+  /// templates hold no doc comments, and only a reader of whole files needs
+  /// the compiler's own spelling of them.
+  std::string (*quote_doc)(std::string_view value) = nullptr;
+};
+
 /// Lexes `source`; never throws, never recurses on nesting depth.
-LexResult lex(std::string_view source);
+LexResult lex(std::string_view source, const LexOptions& options = {});
 
-/// `source` with every CR LF turned into LF, as the compiler reads a file
-/// before lexing it (so literals spanning lines hold LF only).
-std::string normalize_line_endings(std::string_view source);
-
-/// 1-based line and column (in characters) of a byte offset.
-std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset);
+/// The first position at or after `pos` that is neither whitespace nor a
+/// comment other than a doc comment; an unterminated block comment stops it.
+size_t skip_trivia(std::string_view source, size_t pos);
 
 }  // namespace zel

@@ -1,67 +1,24 @@
 // Decoding of literal source text.
 #include "tokens/literal.h"
 
-#include "tokens/code_ranges.h"
-#include "tokens/ident.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
 
-#include "tokens/escape_tables.inc"
-
-bool needs_unicode_escape(char32_t c, QuoteStyle style) {
-  if (style == QuoteStyle::Plain) return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-  // Printable ASCII is the common case and in neither table.
-  if (c >= 0x20 && c < 0x7F) return false;
-  return in_ranges(kGraphemeExtend, c) || in_ranges(kNotPrintable, c);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool valid_utf8(std::string_view text) {
-  for (size_t p = 0; p < text.size();) {
-    char32_t c = 0;
-    const size_t len = decode_utf8(text, p, c);
-    if (len == 0) return false;
-    p += len;
-  }
-  return true;
-}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // `\u{...}` with `p` just after the `u`: one to six hex digits, underscores
 // after the first, naming a Unicode scalar value.
 std::optional<char32_t> unicode_escape(std::string_view text, size_t& p) {
   if (p >= text.size() || text[p] != '{') return std::nullopt;
   ++p;
-  if (p >= text.size() || hex_value(text[p]) < 0) return std::nullopt;
+  if (p >= text.size() || hex_digit_value(text[p]) < 0) return std::nullopt;
   uint32_t value = 0;
   size_t digits = 0;
   for (; p < text.size() && text[p] != '}'; ++p) {
     if (text[p] == '_') continue;
-    const int d = hex_value(text[p]);
+    const int d = hex_digit_value(text[p]);
     if (d < 0 || ++digits > 6) return std::nullopt;
     value = value * 16 + static_cast<uint32_t>(d);
   }
@@ -105,8 +62,8 @@ std::optional<std::string> cooked(std::string_view text) {
       case '"': out += '"'; break;
       case 'x': {
         if (p + 1 >= n) return std::nullopt;
-        const int hi = hex_value(text[p]);
-        const int lo = hex_value(text[p + 1]);
+        const int hi = hex_digit_value(text[p]);
+        const int lo = hex_digit_value(text[p + 1]);
         if (hi < 0 || lo < 0 || hi > 7) return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);
         p += 2;
@@ -168,15 +125,32 @@ std::optional<std::string> raw(std::string_view text) {
 
 }  // namespace
 
+int hex_digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_unicode_escape(std::string& out, char32_t c) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  out += "\\u{";
+  int shift = 20;
+  while (shift > 0 && (c >> shift) == 0) shift -= 4;
+  for (; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
+  out += '}';
+}
+
 std::optional<std::string> string_literal_value(std::string_view text) {
-  if (text.empty() || !valid_utf8(text)) return std::nullopt;
+  if (text.empty() || !is_valid_utf8(text)) return std::nullopt;
   if (text[0] == '"') return cooked(text);
   if (text[0] == 'r') return raw(text);
   return std::nullopt;
 }
 
-std::string quote_string(std::string_view value, QuoteStyle style) {
-  static constexpr char kHex[] = "0123456789abcdef";
+std::string quote_string(std::string_view value, const QuoteRule& rule) {
+  bool (*const unicode_escaped)(char32_t) =
+      rule.unicode_escaped != nullptr ? rule.unicode_escaped : is_control;
   std::string out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -190,19 +164,15 @@ std::string quote_string(std::string_view value, QuoteStyle style) {
     }
     switch (c) {
       case '"': out += "\\\""; break;
-      case '\'': out += style == QuoteStyle::DocComment ? "\\'" : "'"; break;
+      case '\'': out += rule.escape_single_quote ? "\\'" : "'"; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       case '\0': out += "\\0"; break;
       default:
-        if (needs_unicode_escape(c, style)) {
-          out += "\\u{";
-          int shift = 20;
-          while (shift > 0 && (c >> shift) == 0) shift -= 4;
-          for (; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-          out += '}';
+        if (unicode_escaped(c)) {
+          append_unicode_escape(out, c);
         } else {
           append_utf8(out, c);
         }

@@ -17,16 +17,22 @@ inline constexpr size_t kMaxRawHashes = 255;
 /// nothing.
 std::optional<std::string> string_literal_value(std::string_view text);
 
-/// How `quote_string` escapes.
-enum class QuoteStyle {
-  /// Quotes, backslashes, line breaks, tabs, NUL and C0/C1 controls only.
-  Plain,
-  /// As the compiler writes the literals it makes of doc comments: `'` as
-  /// `\'`, and `\u{...}` for every Grapheme_Extend or non-printable character.
-  DocComment,
+/// What `quote_string` escapes besides quotes, backslashes, line breaks, tabs
+/// and NUL.
+struct QuoteRule {
+  /// Writes `'` as `\'`.
+  bool escape_single_quote = false;
+  /// The characters written as `\u{...}`; when unset, the C0 and C1 controls.
+  bool (*unicode_escaped)(char32_t) = nullptr;
 };
 
-/// Writes `value` as the text of a string literal in the given style.
-std::string quote_string(std::string_view value, QuoteStyle style = QuoteStyle::Plain);
+/// The value of a hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c);
+
+/// Appends `\u{...}`: the code point in lowercase hex, without leading zeros.
+void append_unicode_escape(std::string& out, char32_t c);
+
+/// Writes `value` as the text of a string literal.
+std::string quote_string(std::string_view value, const QuoteRule& rule = {});
 
 }  // namespace zel

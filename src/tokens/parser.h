@@ -55,14 +55,11 @@ struct TypeDefinition {
   std::vector<Variant> variants;  // Enum
 };
 
-/// A parse error: one or more messages, each with a span range.
-struct ParseMessage {
+/// A parse error: its message and the span range it covers.
+struct ParseError {
   std::string text;
   Span start = kCallSite;
   Span end = kCallSite;
-};
-struct ParseError {
-  std::vector<ParseMessage> messages;
 };
 
 struct ParseResult {

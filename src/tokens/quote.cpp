@@ -1,99 +1,118 @@
 #include "tokens/quote.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/lexer.h"
 
 namespace zel {
 
 namespace {
 
+// The two-character operators the templates use, which the compiler must see joined.
 bool is_emitted_pair(char a, char b) {
-  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') || (a == '=' && b == '=');
+  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') ||
+         (a == '=' && b == '=') || (a == '>' && b == '=');
 }
 
 }  // namespace
 
-Quote::Quote(std::string_view source) {
-  LexResult lexed = lex(source);
-  if (!lexed.buffer) internal_error("template does not lex: " + lexed.error);
-  const Buffer& buf = *lexed.buffer;
-  std::vector<uint32_t> open_repeats;  // node indices of unclosed repetitions
-  std::vector<uint32_t> repeat_close;  // entry index of each repetition's `)`
-  const uint32_t n = static_cast<uint32_t>(buf.size());
-  for (uint32_t i = 0; i < n; ++i) {
-    const Entry& e = buf.at(i);
-    if (!repeat_close.empty() && i == repeat_close.back()) {
-      // End of a repetition body: an optional separator, then `*`.
-      Node& rep = nodes_[open_repeats.back()];
-      uint32_t j = i + 1;
-      if (j < n && buf.at(j).kind == Entry::Kind::Punct && buf.text(j) != "*") {
-        rep.has_sep = true;
-        rep.token.kind = Token::Kind::Punct;
-        rep.token.text.assign(buf.text(j));
-        ++j;
-      }
-      if (j >= n || buf.at(j).kind != Entry::Kind::Punct || buf.text(j) != "*") {
-        internal_error("template repetition without `*`");
-      }
-      rep.end = static_cast<uint32_t>(nodes_.size());
-      Node end;
-      end.kind = Node::Kind::EndRepeat;
-      nodes_.push_back(std::move(end));
-      open_repeats.pop_back();
-      repeat_close.pop_back();
-      i = j;
-      continue;
-    }
-    if (e.kind == Entry::Kind::Punct && buf.text(i) == "#" && i + 1 < n) {
-      const Entry& next = buf.at(i + 1);
-      if (next.kind == Entry::Kind::Ident) {
-        std::string name(buf.text(i + 1));
-        uint32_t index = 0;
-        while (index < names_.size() && names_[index] != name) ++index;
-        if (index == names_.size()) {
-          names_.push_back(name);
-          uses_.push_back(0);
-        }
-        ++uses_[index];
-        Node var;
-        var.kind = Node::Kind::Var;
-        var.var = index;
-        nodes_.push_back(std::move(var));
+// Turns the lexed template into nodes, one entry at a time.
+class Quote::Builder {
+ public:
+  Builder(Quote& q, const Buffer& buf) : q_(q), buf_(buf), n_(static_cast<uint32_t>(buf.size())) {}
+
+  void run() {
+    for (uint32_t i = 0; i < n_; ++i) {
+      if (!repeat_close_.empty() && i == repeat_close_.back()) {
+        i = close_repeat(i);
+      } else if (is_punct(i, "#") && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Ident)) {
+        placeholder(buf_.text(i + 1));
         ++i;
-        continue;
-      }
-      if (next.kind == Entry::Kind::Open && next.flag == static_cast<uint8_t>(Delimiter::Parenthesis)) {
-        if (!open_repeats.empty()) internal_error("nested template repetitions are not supported");
-        Node rep;
-        rep.kind = Node::Kind::Repeat;
-        open_repeats.push_back(static_cast<uint32_t>(nodes_.size()));
-        repeat_close.push_back(next.match);
-        nodes_.push_back(std::move(rep));
+      } else if (is_punct(i, "#") && i + 1 < n_ && buf_.at(i + 1).is_open(Delimiter::Parenthesis)) {
+        open_repeat(buf_.at(i + 1).match);
         ++i;
-        continue;
+      } else {
+        Node node;
+        node.kind = Node::Kind::Token;
+        node.token = token(i);
+        q_.nodes_.push_back(std::move(node));
       }
     }
-    Node node;
-    node.kind = Node::Kind::Token;
-    Token& t = node.token;
+    if (!open_repeats_.empty()) internal_error("unclosed template repetition");
+  }
+
+ private:
+  bool is_punct(uint32_t i, std::string_view c) const {
+    return buf_.at(i).is(Entry::Kind::Punct) && buf_.text(i) == c;
+  }
+
+  // `#name`: one node, the name numbered on first use.
+  void placeholder(std::string_view text) {
+    std::string name(text);
+    uint32_t index = 0;
+    while (index < q_.names_.size() && q_.names_[index] != name) ++index;
+    if (index == q_.names_.size()) {
+      q_.names_.push_back(name);
+      q_.uses_.push_back(0);
+    }
+    ++q_.uses_[index];
+    Node var;
+    var.kind = Node::Kind::Var;
+    var.var = index;
+    q_.nodes_.push_back(std::move(var));
+  }
+
+  // `#(`, whose `)` is entry `close`.
+  void open_repeat(uint32_t close) {
+    if (!open_repeats_.empty()) internal_error("nested template repetitions are not supported");
+    Node rep;
+    rep.kind = Node::Kind::Repeat;
+    open_repeats_.push_back(static_cast<uint32_t>(q_.nodes_.size()));
+    repeat_close_.push_back(close);
+    q_.nodes_.push_back(std::move(rep));
+  }
+
+  // The `)` at `i` ends a repetition body: an optional separator, then `*`.
+  // Returns the index of the `*`.
+  uint32_t close_repeat(uint32_t i) {
+    Node& rep = q_.nodes_[open_repeats_.back()];
+    uint32_t j = i + 1;
+    if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
+      rep.has_sep = true;
+      rep.token.kind = Token::Kind::Punct;
+      rep.token.text.assign(buf_.text(j));
+      ++j;
+    }
+    if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
+    rep.end = static_cast<uint32_t>(q_.nodes_.size());
+    Node end;
+    end.kind = Node::Kind::EndRepeat;
+    q_.nodes_.push_back(std::move(end));
+    open_repeats_.pop_back();
+    repeat_close_.pop_back();
+    return j;
+  }
+
+  // A template token, with the emitted spacing rule applied.
+  Token token(uint32_t i) const {
+    const Entry& e = buf_.at(i);
+    Token t;
     switch (e.kind) {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
         t.flag = e.flag;
-        t.text.assign(buf.text(i));
+        t.text.assign(buf_.text(i));
         break;
       case Entry::Kind::Punct: {
         t.kind = Token::Kind::Punct;
-        t.text.assign(buf.text(i));
-        bool joint = e.flag == static_cast<uint8_t>(Spacing::Joint) && i + 1 < n &&
-                     buf.at(i + 1).kind == Entry::Kind::Punct &&
-                     is_emitted_pair(t.text[0], buf.text(i + 1)[0]);
+        t.text.assign(buf_.text(i));
+        const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
+                           is_emitted_pair(t.text[0], buf_.text(i + 1)[0]);
         t.flag = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
         break;
       }
       case Entry::Kind::Literal:
         t.kind = Token::Kind::Literal;
-        t.text.assign(buf.text(i));
+        t.text.assign(buf_.text(i));
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;
@@ -101,9 +120,20 @@ Quote::Quote(std::string_view source) {
         break;
       case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
     }
-    nodes_.push_back(std::move(node));
+    return t;
   }
-  if (!open_repeats.empty()) internal_error("unclosed template repetition");
+
+  Quote& q_;
+  const Buffer& buf_;
+  const uint32_t n_;
+  std::vector<uint32_t> open_repeats_;  // node indices of unclosed repetitions
+  std::vector<uint32_t> repeat_close_;  // entry index of each repetition's `)`
+};
+
+Quote::Quote(std::string_view source) {
+  LexResult lexed = lex(source);
+  if (!lexed.buffer) internal_error("template does not lex: " + lexed.error);
+  Builder(*this, *lexed.buffer).run();
 }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const {

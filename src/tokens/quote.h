@@ -56,6 +56,7 @@ class Quote {
     uint32_t var = 0;  // Var: index into names_
     uint32_t end = 0;  // Repeat: index of its EndRepeat
   };
+  class Builder;
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
   std::vector<uint32_t> uses_;  // occurrences of each placeholder

@@ -1,6 +1,6 @@
 #include "tokens/token.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/ident.h"
 
 namespace zel {

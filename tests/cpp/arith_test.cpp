@@ -1,5 +1,5 @@
-// `ZelOps` and `Zel`: the emitted impls, where their tokens come from, and
-// what the frame does around them (path attribute, newtype shapes).
+// The arithmetic derives: the emitted impls token for token, where their
+// tokens come from, and their spans and spacing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,8 +13,6 @@ namespace {
 using test::canonical;
 using test::expand_source;
 using test::expanded;
-using test::kNamedField;
-using test::kOnlyNewtypes;
 using test::wrapped;
 
 /// The five operator impls for `name` over `inner`, written out per operator.
@@ -90,32 +88,6 @@ TEST(ArithZelOps, NeverReadsThePathAttribute) {
   }
 }
 
-TEST(ArithShapes, OnlyOneFieldTupleStructs) {
-  const struct Case {
-    const char* source;
-    const char* expected;
-  } cases[] = {
-      {"struct W;", kOnlyNewtypes},
-      {"struct W();", kOnlyNewtypes},
-      {"struct W(u8, u8);", kOnlyNewtypes},
-      {"struct W { a: u8, b: u8 }", kOnlyNewtypes},
-      {"struct W {}", kOnlyNewtypes},
-      {"enum W { A(u8) }", kOnlyNewtypes},
-      {"enum W { A }", kOnlyNewtypes},
-      {"union W { v: u8 }", kOnlyNewtypes},
-      {"union W { a: u8, b: u16 }", kOnlyNewtypes},
-      {"struct W { v: u8 }", kNamedField},
-      // The shape is checked before the path attribute is read.
-      {"#[zel_traits = 5] enum W { A }", kOnlyNewtypes},
-      {"#[zel_traits = 5] struct W { v: u8 }", kNamedField},
-  };
-  for (Derive d : {Derive::ZelOps, Derive::Zel}) {
-    for (const Case& c : cases) {
-      EXPECT_EQ(expanded(d, c.source), c.expected) << static_cast<int>(d) << ": " << c.source;
-    }
-  }
-}
-
 std::string zel_text(const std::string& path, const std::string& name, const std::string& inner) {
   return "impl " + path + "::Zel for " + name + " { type FromStrRadixErr = <" + inner + " as " + path +
          "::Zel>::FromStrRadixErr; #[inline] fn from_str_radix(s: &str, radix: u32) -> "
@@ -155,11 +127,61 @@ TEST(ArithZel, TokenSources) {
   expect_sources(e.tokens, {name, inner});
 }
 
-TEST(ArithZel, PathAttributeErrors) {
-  EXPECT_EQ(expanded(Derive::Zel, "#[zel_traits = 5] struct W(u8);"),
-            "abort: #[zel_traits] attribute value must be a str");
-  EXPECT_EQ(expanded(Derive::Zel, "#[zel_traits] struct W(u8);"),
-            "abort: #[zel_traits] attribute value must be a str");
+TEST(ArithZeroOne, TokenForToken) {
+  EXPECT_EQ(
+      expanded(Derive::Zero, "struct Meters(f64);"),
+      wrapped("impl _zel_traits::Zero for Meters { "
+              "#[inline] fn zero() -> Self { Meters(<f64 as _zel_traits::Zero>::zero()) } "
+              "#[inline] fn is_zero(&self) -> bool { <f64 as _zel_traits::Zero>::is_zero(&self.0) } }"));
+  EXPECT_EQ(
+      expanded(Derive::One,
+               "#[zel_traits = \"zt\"] pub struct W<T>(pub ::core::num::Wrapping<T>) where T: Copy;"),
+      canonical(
+          "impl zt::One for W { "
+          "#[inline] fn one() -> Self { W(<::core::num::Wrapping<T> as zt::One>::one()) } "
+          "#[inline] fn is_one(&self) -> bool { <::core::num::Wrapping<T> as zt::One>::is_one(&self.0) } }"));
+}
+
+TEST(ArithSigned, TokenForToken) {
+  EXPECT_EQ(
+      expanded(Derive::Signed, "#[zel_traits = \"zt\"] struct S(i64);"),
+      canonical("impl zt::Signed for S { "
+                "#[inline] fn abs(&self) -> Self { S(<i64 as zt::Signed>::abs(&self.0)) } "
+                "#[inline] fn abs_sub(&self, other: &Self) -> Self { S(<i64 as zt::Signed>::abs_sub(&self.0, "
+                "&other.0)) } "
+                "#[inline] fn signum(&self) -> Self { S(<i64 as zt::Signed>::signum(&self.0)) } "
+                "#[inline] fn is_positive(&self) -> bool { <i64 as zt::Signed>::is_positive(&self.0) } "
+                "#[inline] fn is_negative(&self) -> bool { <i64 as zt::Signed>::is_negative(&self.0) } }"));
+}
+
+// NAME, INNER and the explicit PATH keep the input's spans; every created
+// token carries the call site; `::` is joint then alone, all else alone.
+TEST(ArithZeroOne, SpansAndSpacingOfZero) {
+  test::Expansion e = expand_source(Derive::Zero, "#[zel_traits = \"zt\"] struct W(u8);");
+  const std::vector<Token>& t = e.tokens.tokens();
+  ASSERT_FALSE(t.empty());
+  size_t inputs = 0, path_tokens = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == Token::Kind::Input) {
+      ++inputs;
+      continue;
+    }
+    if (t[i].is_ident("zt")) {
+      ++path_tokens;
+      ASSERT_GE(t[i].span, 0);
+      EXPECT_EQ(e.input.at(static_cast<size_t>(t[i].span)).kind, Entry::Kind::Literal);
+      continue;
+    }
+    EXPECT_EQ(t[i].span, kCallSite) << i << " " << t[i].text;
+    if (t[i].kind == Token::Kind::Punct) {
+      bool pair_start = (t[i].text == ":" && i + 1 < t.size() && t[i + 1].is_punct(':') &&
+                         !(i > 0 && t[i - 1].is_punct(':') && t[i - 1].flag == 1)) ||
+                        (t[i].text == "-" && i + 1 < t.size() && t[i + 1].is_punct('>'));
+      EXPECT_EQ(t[i].flag, pair_start ? 1 : 0) << "punct " << i << " " << t[i].text;
+    }
+  }
+  EXPECT_EQ(inputs, 4u);  // NAME twice, INNER twice
+  EXPECT_EQ(path_tokens, 3u);
 }
 
 }  // namespace

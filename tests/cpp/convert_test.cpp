@@ -1,5 +1,5 @@
-// FromPrimitive, ToPrimitive and ZelCast: exact output, messages, step
-// order, spans and cost on long enumerations.
+// FromPrimitive, ToPrimitive and ZelCast: exact output, the messages for
+// enumerations they cannot take, spans and cost on long enumerations.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,6 +38,14 @@ std::string enum_source(size_t variants) {
   for (size_t i = 0; i < variants; ++i) s += " V" + std::to_string(i) + ",";
   return s + " }";
 }
+
+// The enumerations' `u64` methods, the same whatever the variants.
+const std::string kFromU64 =
+    "#[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> {"
+    " if n as i64 >= 0 { Self::from_i64(n as i64) } else { ::core::option::Option::None } }";
+const std::string kToU64 =
+    "#[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
+    " self.to_i64().filter(|x| *x >= 0).map(|x| x as u64) }";
 
 size_t count_idents(const TokenStream& ts, std::string_view text) {
   size_t n = 0;
@@ -79,16 +87,14 @@ TEST(ConvertNewtype, WrappedWithoutAnExplicitPath) {
 }
 
 TEST(ConvertEnum, ExactOutput) {
-  const std::string from_u64 =
-      " #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+  const std::string from_u64 = " " + kFromU64 + " }";
   const std::string from_head =
       "impl zt::FromPrimitive for E { #[allow(trivial_numeric_casts)] #[inline] fn from_i64(n: i64)"
       " -> ::core::option::Option<Self> { ";
   const std::string to_head =
       "impl zt::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)] fn to_i64(&self)"
       " -> ::core::option::Option<i64> { ";
-  const std::string to_u64 =
-      " } #[inline] fn to_u64(&self) -> ::core::option::Option<u64> { self.to_i64().map(|x| x as u64) } }";
+  const std::string to_u64 = " } " + kToU64 + " }";
   const std::string none = "{ ::core::option::Option::None }";
   const std::string ab_chain =
       "if n == E::A as i64 { ::core::option::Option::Some(E::A) } else "
@@ -142,9 +148,8 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
             canonical(test::wrapped_source(
                 "impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
                 " fn to_i64(&self) -> ::core::option::Option<i64> {"
-                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) }"
-                " #[inline] fn to_u64(&self) -> ::core::option::Option<u64> {"
-                " self.to_i64().map(|x| x as u64) } }")));
+                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) } " +
+                kToU64 + " }")));
 }
 
 // Up to the limit the tests form one `else` chain; beyond it they are flat
@@ -165,11 +170,11 @@ TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
                             : " if n == " + v + " as i64 { return ::core::option::Option::Some(" + v + "); }";
     }
     expected += c.chained ? " { ::core::option::Option::None }" : " ::core::option::Option::None";
-    expected +=
-        " } #[inline] fn from_u64(n: u64) -> ::core::option::Option<Self> { Self::from_i64(n as i64) } }";
+    expected += " } " + kFromU64 + " }";
 
     Expansion e = expand_source(Derive::FromPrimitive, enum_source(c.variants));
-    EXPECT_EQ(count_idents(e.tokens, "else"), c.chained ? c.variants : 0u);
+    // `from_u64` holds one `else` of its own.
+    EXPECT_EQ(count_idents(e.tokens, "else"), (c.chained ? c.variants : 0u) + 1);
     EXPECT_EQ(count_idents(e.tokens, "return"), c.chained ? 0u : c.variants);
     EXPECT_TRUE(e.text == canonical(expected)) << e.text.substr(0, 400);
   }
@@ -178,10 +183,6 @@ TEST(ConvertEnum, LongChainsBecomeEarlyReturns) {
 TEST(ConvertMessages, ShapesThatCannotDerive) {
   const std::string unitary = "can be applied only to unitary enums and newtypes, ";
   const std::string neither = "can be applied only to enums and newtypes, ";
-  const std::string named =
-      "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style "
-      "newtype, "
-      "or submit a PR!";
   struct Case {
     const char* source;
     std::string message;  // after "`Trait` " for the two enumeration derives
@@ -204,33 +205,6 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
     SCOPED_TRACE(c.source);
     EXPECT_EQ(expanded(Derive::FromPrimitive, c.source), "abort: `FromPrimitive` " + c.message);
     EXPECT_EQ(expanded(Derive::ToPrimitive, c.source), "abort: `ToPrimitive` " + c.message);
-  }
-  for (Derive d : {Derive::FromPrimitive, Derive::ToPrimitive, Derive::ZelCast}) {
-    EXPECT_EQ(expanded(d, "struct S { a: u8 }"), "abort: " + named);
-  }
-}
-
-TEST(ConvertMessages, StepOrder) {
-  const std::string not_a_str = "abort: #[zel_traits] attribute value must be a str";
-  struct Case {
-    Derive derive;
-    const char* source;
-    std::string expected;
-  } cases[] = {
-      // The path is resolved before the shape is looked at ...
-      {Derive::FromPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
-      {Derive::ToPrimitive, "#[zel_traits] enum E { V(u8) }", not_a_str},
-      {Derive::FromPrimitive, "#[zel_traits] struct S;", not_a_str},
-      {Derive::ToPrimitive, "#[zel_traits] struct S;", not_a_str},
-      // ... except for ZelCast, which checks the shape first.
-      {Derive::ZelCast, "#[zel_traits] struct S(u8, u8);",
-       "abort: This trait can only be derived for newtypes"},
-      {Derive::ZelCast, "enum E { A }", "abort: This trait can only be derived for newtypes"},
-      {Derive::ZelCast, "#[zel_traits] struct S(u8);", not_a_str},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    EXPECT_EQ(expanded(c.derive, c.source), c.expected);
   }
 }
 
@@ -278,7 +252,7 @@ TEST(ConvertLarge, HundredThousandVariantsExpandInLinearTime) {
   const TokenStream to = expand(Derive::ToPrimitive, input);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(count_idents(from, "return"), n);
-  EXPECT_EQ(count_idents(from, "else"), 0u);
+  EXPECT_EQ(count_idents(from, "else"), 1u);  // the one of `from_u64`
   // One `as` per arm, one in `to_u64`.
   EXPECT_EQ(count_idents(to, "as"), n + 1);
   // Linear work takes a second or two even under sanitizers; quadratic

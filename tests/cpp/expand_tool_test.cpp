@@ -2,17 +2,23 @@
 // laying out and dumping tokens, the command line, and whole runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "support.h"
+#include "support/print.h"
 #include "tokens/buffer.h"
-#include "tokens/print.h"
 #include "zel-expand/app.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
 #include "zel-expand/rustfmt.h"
 #include "zel-expand/scan.h"
+#include "zel-expand/sources.h"
 
 namespace zel::expand_tool {
 namespace {
@@ -80,7 +86,7 @@ TEST(ExpandScan, DerivePathsAndTheirPositions) {
   EXPECT_EQ(names, (Names{"Clone", "Zero", "One", "Zel", "Float"}));
   EXPECT_EQ(b.text(paths[1].first), "zel_derive");
   EXPECT_EQ(b.text(paths[2].first), ":");
-  EXPECT_EQ(b.at(paths[3].first).flag, 1);
+  EXPECT_TRUE(b.at(paths[3].first).is_raw());
 }
 
 // The canonical printing of lexed Rust text.
@@ -217,7 +223,7 @@ std::vector<std::string> token_texts(std::string_view source) {
   std::vector<std::string> out;
   for (size_t i = 0; i < b.size(); ++i) {
     const Entry& e = b.at(i);
-    const bool raw = e.kind == Entry::Kind::Ident && e.flag;
+    const bool raw = e.is_raw();
     out.push_back(std::to_string(static_cast<int>(e.kind)) + (raw ? "r#" : "") + std::string(b.text(i)));
   }
   return out;
@@ -283,29 +289,29 @@ TEST(ExpandDump, OneLinePerTokenWithEscapes) {
 
 TEST(ExpandArguments, Forms) {
   using A = Arguments::Action;
-  EXPECT_EQ(parse_arguments({}).options.path, "-");
+  EXPECT_EQ(parse_arguments({}).options.paths, Names{});
   EXPECT_EQ(parse_arguments({"--help"}).action, A::Help);
   EXPECT_EQ(parse_arguments({"x.rs", "-V"}).action, A::Version);
-  Arguments a = parse_arguments({"--no-rustfmt", "--derive", "Zero", "--derive=One", "f.rs"});
+  Arguments a = parse_arguments({"--no-rustfmt", "f.rs", "--derive", "Zero", "src/", "--derive=One", "-"});
   ASSERT_EQ(a.action, A::Run);
   EXPECT_FALSE(a.options.rustfmt);
   EXPECT_EQ(a.options.derives, (Names{"Zero", "One"}));
-  EXPECT_EQ(a.options.path, "f.rs");
-  EXPECT_EQ(parse_arguments({"--", "--odd-name.rs"}).options.path, "--odd-name.rs");
+  EXPECT_EQ(a.options.paths, (Names{"f.rs", "src/", "-"}));
+  EXPECT_EQ(parse_arguments({"--", "--odd-name.rs", "-"}).options.paths, (Names{"--odd-name.rs", "-"}));
   // Any name goes with --dump-tokens, which serves any derive.
   EXPECT_EQ(parse_arguments({"--derive", "Record", "--dump-tokens"}).action, A::Run);
 
+  std::string derives;
+  for (Derive d : kDerives) derives += (derives.empty() ? "" : ", ") + std::string(derive_name(d));
   struct Bad {
     std::vector<std::string> args;
     std::string message;
   } bad[] = {
       {{"--derive"}, "`--derive` needs a derive name"},
       {{"--derive="}, "`--derive` needs a derive name"},
-      {{"--derive", "Debug"},
-       "unknown derive `Debug`; the derives are FromPrimitive, ToPrimitive, ZelOps, "
-       "ZelCast, Zero, One, Zel, Float, Signed, Unsigned"},
+      {{"--derive", "Debug"}, "unknown derive `Debug`; the derives are " + derives},
       {{"--rustfmt"}, "unknown option `--rustfmt`"},
-      {{"a.rs", "-"}, "more than one input file given (`a.rs`, `-`)"},
+      {{"-", "a.rs", "-"}, "standard input (`-`) given more than once"},
   };
   for (const Bad& b : bad) {
     Arguments r = parse_arguments(b.args);
@@ -367,6 +373,145 @@ TEST(ExpandRun, StatusOutputAndSelection) {
             "ident struct\nident r#S\npunct ; alone\n"
             "== r#S\npunct # alone\nopen [\nident doc\npunct = alone\nliteral \" d\"\nclose ]\n"
             "ident struct\nident r#S\npunct ; alone\n");
+}
+
+// A scratch folder holding `files` (path, text), removed afterwards.
+class ScratchTree {
+ public:
+  explicit ScratchTree(std::initializer_list<std::pair<const char*, const char*>> files)
+      // Named after the test, as CTest runs tests side by side, and the time, as runs follow each other.
+      : root_(std::filesystem::temp_directory_path() /
+              (std::string("zel-expand-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+    std::filesystem::create_directories(root_);
+    for (const auto& f : files) {
+      const std::filesystem::path p = root_ / f.first;
+      std::filesystem::create_directories(p.parent_path());
+      std::ofstream(p, std::ios::binary) << f.second;
+    }
+  }
+  ~ScratchTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  std::string path(const std::string& rel = "") const { return (root_ / rel).string(); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+TEST(ExpandSources, FoldersStandForTheirRustFilesInPathOrder) {
+  ScratchTree tree({{"b.rs", ""},
+                    {"a/z.rs", ""},
+                    {"a/b/c.rs", ""},
+                    {"a.rs", ""},
+                    {"B.rs", ""},
+                    {"notes.txt", ""},
+                    {"rs", ""},
+                    {".hidden/x.rs", ""},
+                    {".dot.rs", ""},
+                    {"empty/.keep", ""}});
+  // A link to a folder is not followed (a loop would never end); one to a file is read.
+  std::error_code folder_ec, file_ec;
+  std::filesystem::create_directory_symlink(tree.path("a"), tree.path("a/loop"), folder_ec);
+  std::filesystem::create_symlink(tree.path("a.rs"), tree.path("linked.rs"), file_ec);
+  if (folder_ec || file_ec) GTEST_SKIP() << "cannot make links here";
+  std::string err;
+  std::vector<std::string> files = rust_files_beneath(tree.path(), err);
+  EXPECT_EQ(err, "");
+  for (std::string& f : files) f = f.substr(tree.path().size());
+  // Byte order of names, depth first: a folder's files sort among its subfolders.
+  EXPECT_EQ(files, (Names{"B.rs", "a/b/c.rs", "a/z.rs", "a.rs", "b.rs", "linked.rs"}));
+
+  std::vector<std::string> missing = rust_files_beneath(tree.path("no-such-folder"), err);
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(err.rfind("zel-expand: cannot list `" + tree.path("no-such-folder") + "`: ", 0), 0u) << err;
+}
+
+TEST(ExpandSources, ReadsAFileOrTheFilesOfAFolder) {
+  ScratchTree tree({{"src/lib.rs", "struct A;\r\n"}, {"src/m/n.rs", "struct B;"}, {"docs/readme.md", "x"}});
+  struct Case {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> sources;  // (name, folder)
+    std::string err_start;
+    int status;
+  } cases[] = {
+      {tree.path("src/lib.rs"), {{tree.path("src/lib.rs"), ""}}, "", 0},
+      {tree.path("src"),
+       {{tree.path("src/lib.rs"), tree.path("src")}, {tree.path("src/m/n.rs"), tree.path("src")}},
+       "",
+       0},
+      {tree.path("docs"), {}, tree.path("docs") + ": note: no `.rs` file here\n", 0},
+      {tree.path("gone.rs"), {}, "zel-expand: cannot open `" + tree.path("gone.rs") + "`: ", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Sources r = read_sources(c.path, nullptr);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Source& s : r.sources) got.emplace_back(s.name, s.folder);
+    EXPECT_EQ(got, c.sources);
+    EXPECT_TRUE(c.err_start.empty() ? r.err.empty() : r.err.rfind(c.err_start, 0) == 0) << r.err;
+    EXPECT_EQ(r.status, c.status);
+  }
+  // Line ends as the compiler reads them.
+  EXPECT_EQ(read_sources(tree.path("src/lib.rs"), nullptr).sources.at(0).text, "struct A;\n");
+}
+
+TEST(ExpandRun, NotesForWhatDerivesNothing) {
+  Options o;
+  o.rustfmt = false;
+  const std::string none = ": note: no struct, enum or union here derives any of ";
+  struct Case {
+    std::vector<Source> sources;
+    std::string err_start;  // empty: no note at all
+    std::vector<std::string> headers;
+  } cases[] = {
+      // Named itself, a file without derives is noted; found in a folder, it is not.
+      {{{"a.rs", "fn main() {}", ""}, {"b.rs", "#[derive(Zero)] struct B(u8);", ""}},
+       "a.rs" + none,
+       {"// Zero for B (b.rs:1:1)"}},
+      {{{"d/a.rs", "fn main() {}", "d"}, {"d/b.rs", "#[derive(Zero)] struct B(u8);", "d"}},
+       "",
+       {"// Zero for B (d/b.rs:1:1)"}},
+      // A folder none of whose files derives anything gets one note.
+      {{{"d/a.rs", "", "d"}, {"d/b.rs", "struct B;", "d"}, {"e/c.rs", "#[derive(One)] struct C(u8);", "e"}},
+       "d: note: no struct, enum or union in its `.rs` files derives any of ",
+       {"// One for C (e/c.rs:1:1)"}},
+      // A file that does not lex has its error, and no note besides.
+      {{{"d/a.rs", "\"", "d"}}, "d/a.rs:1:1: error: unterminated double quote string\n", {}},
+  };
+  for (const Case& c : cases) {
+    Outcome r = expand_sources(c.sources, o);
+    SCOPED_TRACE(r.err);
+    if (c.err_start.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind(c.err_start, 0), 0u);
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+    }
+    std::vector<std::string> headers;
+    for (size_t at = 0; at < r.out.size();) {
+      const size_t end = r.out.find('\n', at);
+      const std::string line = r.out.substr(at, end - at);
+      if (line.rfind("// ", 0) == 0) headers.push_back(line);
+      at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    EXPECT_EQ(headers, c.headers);
+  }
+}
+
+TEST(ExpandRun, ResultsOfSeveralFilesFollowEachOther) {
+  Options o;
+  o.rustfmt = false;
+  const Outcome one = expand_source("#[derive(Zero)] struct A(u8);", "a.rs", o);
+  const Outcome two = expand_source("#[derive(One)] struct B(u8);", "b.rs", o);
+  const Outcome both = expand_sources({{"a.rs", "#[derive(Zero)] struct A(u8);", ""},
+                                       {"c.rs", "", "d"},
+                                       {"b.rs", "#[derive(One)] struct B(u8);", "d"}},
+                                      o);
+  EXPECT_EQ(both.out, one.out + "\n" + two.out);
+  EXPECT_EQ(both.err, "");
+  EXPECT_EQ(both.status, 0);
 }
 
 TEST(ExpandRustfmt, FormatsOrDeclines) {

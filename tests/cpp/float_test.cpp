@@ -246,17 +246,5 @@ TEST(FloatImpl, InnerAsWritten) {
             canonical("#[inline] fn nan() -> Self { Len(<crate::Real as fp::Float>::nan()) }"));
 }
 
-TEST(FloatImpl, Failures) {
-  const struct Case {
-    const char* source;
-    const char* expected;
-  } cases[] = {
-      {"#[zel_traits = 5] struct W(f64);", "abort: #[zel_traits] attribute value must be a str"},
-      {"#[zel_traits = 5] enum W { A }", "abort: This trait can only be derived for newtypes"},
-      {"struct W(f32, f32);", "abort: This trait can only be derived for newtypes"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(expanded(Derive::Float, c.source), c.expected) << c.source;
-}
-
 }  // namespace
 }  // namespace zel

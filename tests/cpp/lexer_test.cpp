@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tokens/lexer.h"
+#include "support/source_file.h"
 
 namespace zel {
 namespace {
@@ -23,13 +23,13 @@ std::string dump(const Buffer& buf) {
     if (!out.empty()) out += ' ';
     switch (e.kind) {
       case Entry::Kind::Ident:
-        out += e.flag ? "R:" : "I:";
+        out += e.is_raw() ? "R:" : "I:";
         out += buf.text(i);
         break;
       case Entry::Kind::Punct:
         out += "P:";
         out += buf.text(i);
-        out += e.flag == static_cast<uint8_t>(Spacing::Joint) ? 'J' : 'A';
+        out += e.is_joint() ? 'J' : 'A';
         break;
       case Entry::Kind::Literal:
         out += "L:";
@@ -40,7 +40,7 @@ std::string dump(const Buffer& buf) {
         const bool open = e.kind == Entry::Kind::Open;
         static constexpr char kOpen[] = "({[";
         static constexpr char kClose[] = ")}]";
-        out += (open ? kOpen : kClose)[e.flag];
+        out += (open ? kOpen : kClose)[static_cast<size_t>(e.delimiter())];
         if (e.match >= buf.size() || buf.at(e.match).match != i || buf.at(e.match).kind == e.kind ||
             (open ? e.match <= i : e.match >= i)) {
           out += "<bad match>";
@@ -53,7 +53,7 @@ std::string dump(const Buffer& buf) {
 }
 
 std::string lexed(std::string_view source) {
-  const LexResult r = lex(source);
+  const LexResult r = lex_file(source);
   if (!r.buffer) return "error: " + r.error + " @" + std::to_string(r.error_offset);
   EXPECT_EQ(r.offsets.size(), r.buffer->size()) << source;
   return dump(*r.buffer);
@@ -195,14 +195,37 @@ TEST(Lexer, FilePrelude) {
   });
 }
 
+// The plug-in's lexer reads templates, not files: no prelude is skipped, and
+// a doc comment's literal is the plain quoting of the same value.
+TEST(Lexer, TemplatesAreNoFiles) {
+  const struct Case {
+    std::string_view source;
+    std::string_view as_template;
+    std::string_view as_file;
+  } cases[] = {
+      {"/// 'a'\u00A0", "P:#A [ I:doc P:=A L:\" 'a'\u00A0\" ]", R"(P:#A [ I:doc P:=A L:" \'a\'\u{a0}" ])"},
+      {"#!/bin/x\nfn", "P:#J P:!J P:/A I:bin P:/A I:x I:fn", "I:fn"},
+      {"\xEF\xBB\xBF"
+       "fn",
+       "error: unknown start of token: \\u{feff} @0", "I:fn"},
+  };
+  for (const Case& c : cases) {
+    const LexResult r = lex(c.source);
+    EXPECT_EQ(r.buffer ? dump(*r.buffer) : "error: " + r.error + " @" + std::to_string(r.error_offset),
+              c.as_template)
+        << c.source;
+    EXPECT_EQ(lexed(c.source), c.as_file) << c.source;
+  }
+}
+
 TEST(Lexer, Offsets) {
   const std::string_view src = "a(\"s\" 'b /// d\n)";
-  const LexResult r = lex(src);
+  const LexResult r = lex_file(src);
   ASSERT_TRUE(r.buffer) << r.error;
   const std::vector<uint32_t> expected = {0, 1, 2, 6, 7, 9, 9, 9, 9, 9, 9, 15};
   EXPECT_EQ(r.offsets, expected);
   EXPECT_EQ(lexed("r#x 'r#y"), "R:x P:'J R:y");
-  const LexResult raw = lex("  r#x");
+  const LexResult raw = lex_file("  r#x");
   ASSERT_TRUE(raw.buffer);
   EXPECT_EQ(raw.offsets, std::vector<uint32_t>{2});
 }
@@ -260,7 +283,7 @@ TEST(Lexer, Errors) {
       {"/** a\rb */", "bare cr not allowed in doc comment", 5},
   };
   for (const ErrorCase& c : cases) {
-    const LexResult r = lex(c.source);
+    const LexResult r = lex_file(c.source);
     if (c.message.empty()) {
       EXPECT_TRUE(r.buffer) << c.source << ": " << r.error;
       continue;
@@ -270,23 +293,23 @@ TEST(Lexer, Errors) {
     EXPECT_EQ(r.error_offset, c.offset) << c.source;
   }
   const std::string many_hashes = "r" + std::string(256, '#') + "\"x\"" + std::string(256, '#');
-  EXPECT_EQ(lex(many_hashes).error,
+  EXPECT_EQ(lex_file(many_hashes).error,
             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
   const std::string max_hashes = "r" + std::string(255, '#') + "\"x\"" + std::string(255, '#');
-  EXPECT_TRUE(lex(max_hashes).buffer);
+  EXPECT_TRUE(lex_file(max_hashes).buffer);
 }
 
 TEST(Lexer, DeepNesting) {
   constexpr size_t kDepth = 100000;
   const std::string parens = std::string(kDepth, '(') + std::string(kDepth, ')');
-  const LexResult r = lex(parens);
+  const LexResult r = lex_file(parens);
   ASSERT_TRUE(r.buffer) << r.error;
   ASSERT_EQ(r.buffer->size(), 2 * kDepth);
   EXPECT_EQ(r.buffer->at(0).match, 2 * kDepth - 1);
   EXPECT_EQ(r.buffer->at(kDepth - 1).match, kDepth);
   EXPECT_EQ(r.offsets.back(), 2 * kDepth - 1);
 
-  const LexResult unclosed = lex(std::string(kDepth, '['));
+  const LexResult unclosed = lex_file(std::string(kDepth, '['));
   EXPECT_EQ(unclosed.error, "unclosed delimiter");
   EXPECT_EQ(unclosed.error_offset, kDepth - 1);
 
@@ -294,7 +317,7 @@ TEST(Lexer, DeepNesting) {
   for (size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (size_t i = 0; i < kDepth; ++i) comments += "*/";
   EXPECT_EQ(lexed(comments + "x"), "I:x");
-  EXPECT_EQ(lex(comments.substr(0, comments.size() - 2)).error, "unterminated block comment");
+  EXPECT_EQ(lex_file(comments.substr(0, comments.size() - 2)).error, "unterminated block comment");
 }
 
 // Arbitrary bytes, biased towards the characters that steer the lexer, must
@@ -344,14 +367,15 @@ TEST(Lexer, ArbitraryInputIsSafe) {
     std::string src;
     const size_t len = rng() % 40;
     for (size_t i = 0; i < len; ++i) src += kPieces[rng() % std::size(kPieces)];
-    const LexResult r = lex(src);
-    if (r.buffer) {
-      EXPECT_EQ(r.offsets.size(), r.buffer->size());
-      for (uint32_t off : r.offsets) EXPECT_LT(off, src.size());
-      EXPECT_EQ(dump(*r.buffer).find("<bad match>"), std::string::npos) << src;
-    } else {
-      EXPECT_FALSE(r.error.empty());
-      EXPECT_LE(r.error_offset, src.size());
+    for (const LexResult& r : {lex(src), lex_file(src)}) {
+      if (r.buffer) {
+        EXPECT_EQ(r.offsets.size(), r.buffer->size());
+        for (uint32_t off : r.offsets) EXPECT_LT(off, src.size());
+        EXPECT_EQ(dump(*r.buffer).find("<bad match>"), std::string::npos) << src;
+      } else {
+        EXPECT_FALSE(r.error.empty());
+        EXPECT_LE(r.error_offset, src.size());
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/doc_comment.h"
 #include "tokens/literal.h"
 
 namespace zel {
@@ -156,7 +157,7 @@ TEST(QuoteString, DocCommentEscapes) {
       {"\u65E5\u672C \U0001F600 \u00FF\u2014\uFFFD", "\"\u65E5\u672C \U0001F600 \u00FF\u2014\uFFFD\""},
   };
   for (const auto& [value, text] : cases) {
-    EXPECT_EQ(quote_string(value, QuoteStyle::DocComment), text) << value;
+    EXPECT_EQ(quote_doc_comment(value), text) << value;
     EXPECT_EQ(string_literal_value(text), value) << text;
   }
 }

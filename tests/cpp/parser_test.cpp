@@ -64,12 +64,9 @@ void append_entry(std::string& out, const Buffer& buf, uint32_t i) {
   static const char* const kOpen[] = {"(", "{", "[", "$("};
   static const char* const kClose[] = {")", "}", "]", ")"};
   switch (e.kind) {
-    case Entry::Kind::Open: out += kOpen[e.flag]; break;
-    case Entry::Kind::Close: out += kClose[e.flag]; break;
-    case Entry::Kind::Ident:
-      out += e.flag ? "r#" : "";
-      out += buf.text(i);
-      break;
+    case Entry::Kind::Open: out += kOpen[static_cast<size_t>(e.delimiter())]; break;
+    case Entry::Kind::Close: out += kClose[static_cast<size_t>(e.delimiter())]; break;
+    case Entry::Kind::Ident: out += buf.written(i); break;
     default: out += buf.text(i); break;
   }
 }
@@ -92,16 +89,12 @@ std::string norm(std::string_view source) {
   return show(in.buf, Range{0, static_cast<uint32_t>(in.buf.size())});
 }
 
-std::string ident(const Buffer& buf, uint32_t i) {
-  return (buf.at(i).flag ? "r#" : "") + std::string(buf.text(i));
-}
-
 std::string attrs(const Buffer& buf, const std::vector<Attribute>& list) {
   std::string out;
   for (const Attribute& a : list) {
     out += "#[";
     if (a.leading_colons) out += "::";
-    for (size_t i = 0; i < a.path.size(); ++i) out += (i ? "::" : "") + ident(buf, a.path[i]);
+    for (size_t i = 0; i < a.path.size(); ++i) out += (i ? "::" : "") + buf.written(a.path[i]);
     if (a.form == Attribute::Form::List) out += show(buf, a.args);
     if (a.form == Attribute::Form::NameValue) out += " = " + show(buf, a.args);
     out += "] ";
@@ -117,7 +110,7 @@ std::string fields(const Buffer& buf, const Fields& f, bool unit_semicolon) {
     const Field& x = f.fields[i];
     if (i) out += ", ";
     out += attrs(buf, x.attrs) + show(buf, x.vis) + " ";
-    if (x.name) out += ident(buf, *x.name) + ": ";
+    if (x.name) out += buf.written(*x.name) + ": ";
     out += show(buf, x.type);
   }
   return out + (named ? "}" : ")");
@@ -125,22 +118,20 @@ std::string fields(const Buffer& buf, const Fields& f, bool unit_semicolon) {
 
 // The definition rebuilt from what the parser extracted.
 std::string summary(const Buffer& buf, const TypeDefinition& d) {
-  std::string out = attrs(buf, d.attrs) + show(buf, d.vis) + " " + ident(buf, d.keyword) + " " +
-                    ident(buf, d.name) + show(buf, d.generics) + " " + show(buf, d.where_clause) + " ";
+  std::string out = attrs(buf, d.attrs) + show(buf, d.vis) + " " + buf.written(d.keyword) + " " +
+                    buf.written(d.name) + show(buf, d.generics) + " " + show(buf, d.where_clause) + " ";
   if (d.kind != TypeDefinition::Kind::Enum) return out + fields(buf, d.fields, true);
   out += "{";
   for (size_t i = 0; i < d.variants.size(); ++i) {
     const Variant& v = d.variants[i];
     if (i) out += ", ";
-    out += attrs(buf, v.attrs) + show(buf, v.vis) + " " + ident(buf, v.name) + fields(buf, v.fields, false);
+    out += attrs(buf, v.attrs) + show(buf, v.vis) + " " + buf.written(v.name) + fields(buf, v.fields, false);
     if (!v.discriminant.empty()) out += " = " + show(buf, v.discriminant);
   }
   return out + "}";
 }
 
-std::string first_message(const ParseResult& r) {
-  return r.error.messages.empty() ? "<no message>" : r.error.messages[0].text;
-}
+std::string first_message(const ParseResult& r) { return r.error.text; }
 
 struct DefinitionCase {
   std::string_view source;
@@ -432,8 +423,7 @@ TEST(Parser, Errors) {
     Input in = make(c.source);
     ParseResult r = parse_type_definition(in.buf);
     ASSERT_FALSE(r.definition) << c.source;
-    ASSERT_EQ(r.error.messages.size(), 1u) << c.source;
-    const ParseMessage& m = r.error.messages[0];
+    const ParseError& m = r.error;
     EXPECT_EQ(m.text, c.message) << c.source;
     const Span start = locate(in, c.source, c.at);
     EXPECT_EQ(m.start, start) << c.source;
@@ -471,8 +461,8 @@ TEST(Parser, DeepGroups) {
   Input bad = make("struct S(" + repeat("(", 100000) + "u8 u16" + repeat(")", 100000) + ");");
   ParseResult r = parse_type_definition(bad.buf);
   ASSERT_FALSE(r.definition);
-  EXPECT_EQ(r.error.messages.at(0).text, "expected `,` or `)`");
-  EXPECT_EQ(r.error.messages[0].start, 100000 + 4);
+  EXPECT_EQ(r.error.text, "expected `,` or `)`");
+  EXPECT_EQ(r.error.start, 100000 + 4);
 }
 
 // Token-level nesting inside one group recurses, but only so deep: each
@@ -556,12 +546,10 @@ TEST(Parser, MutatedInputsStayInBounds) {
       const auto size = static_cast<Span>(buf.size());
       ParseResult r = parse_type_definition(buf);
       if (!r.definition) {
-        ASSERT_FALSE(r.error.messages.empty()) << s;
-        for (const ParseMessage& m : r.error.messages) {
-          EXPECT_FALSE(m.text.empty()) << s;
-          EXPECT_TRUE(m.start >= kCallSite && m.start < size && m.end >= kCallSite && m.end < size) << s;
-          EXPECT_TRUE((m.start == kCallSite) == (m.end == kCallSite) && m.start <= m.end) << s;
-        }
+        const ParseError& m = r.error;
+        EXPECT_FALSE(m.text.empty()) << s;
+        EXPECT_TRUE(m.start >= kCallSite && m.start < size && m.end >= kCallSite && m.end < size) << s;
+        EXPECT_TRUE((m.start == kCallSite) == (m.end == kCallSite) && m.start <= m.end) << s;
         continue;
       }
       ++parsed;

@@ -5,19 +5,34 @@
 #include <string>
 #include <string_view>
 
-#include "frame/abort.h"
-#include "frame/entry.h"
-#include "tokens/lexer.h"
-#include "tokens/print.h"
+#include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
+#include "tokens/abort.h"
+#include "tokens/parser.h"
 #include "tokens/quote.h"
 
 namespace zel::test {
 
 /// Lexes `source`, failing the test's expectations loudly when it does not lex.
 inline Buffer lex_ok(std::string_view source) {
-  LexResult r = lex(source);
+  LexResult r = lex_file(source);
   if (!r.buffer) throw std::runtime_error("snippet does not lex: " + r.error);
   return std::move(*r.buffer);
+}
+
+/// `step(input, definition)` on the definition parsed from `source`: its
+/// result, "parse error", or "abort: " followed by the message.
+template <typename Step>
+std::string on_definition(std::string_view source, Step step) {
+  const Buffer b = lex_ok(source);
+  const ParseResult r = parse_type_definition(b);
+  if (!r.definition) return "parse error";
+  try {
+    return step(b, *r.definition);
+  } catch (const Abort& a) {
+    return "abort: " + a.message;
+  }
 }
 
 /// The outcome of one request on a snippet: the printed tokens, or

@@ -7,11 +7,11 @@
 #include <optional>
 #include <utility>
 
-#include "frame/abort.h"
-#include "frame/entry.h"
-#include "tokens/lexer.h"
+#include "frame/expand.h"
+#include "support/print.h"
+#include "support/source_file.h"
+#include "tokens/abort.h"
 #include "tokens/parser.h"
-#include "tokens/print.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
 #include "zel-expand/rustfmt.h"
@@ -24,13 +24,9 @@
 namespace zel::expand_tool {
 namespace {
 
-// In the order of the derive table, so that the index is the `Derive`.
-constexpr std::string_view kDeriveNames[kDeriveCount] = {
-    "FromPrimitive", "ToPrimitive", "ZelOps", "ZelCast", "Zero", "One", "Zel", "Float", "Signed", "Unsigned"};
-
 std::optional<Derive> derive_named(std::string_view name) {
   for (uint32_t i = 0; i < kDeriveCount; ++i) {
-    if (kDeriveNames[i] == name) return static_cast<Derive>(i);
+    if (derive_name(static_cast<Derive>(i)) == name) return static_cast<Derive>(i);
   }
   return std::nullopt;
 }
@@ -39,9 +35,21 @@ std::string derive_list() {
   std::string s;
   for (uint32_t i = 0; i < kDeriveCount; ++i) {
     if (i) s += ", ";
-    s += kDeriveNames[i];
+    s += derive_name(static_cast<Derive>(i));
   }
   return s;
+}
+
+// The note for a source, or the files beneath a folder (`in_files`), where
+// no definition derives what was asked for.
+std::string nothing_derived(const std::string& where, bool in_files, const Options& options) {
+  std::string wanted = "anything";
+  if (!options.dump_tokens) {
+    wanted = options.derives.empty() ? "any of " + derive_list() : "";
+    for (const std::string& d : options.derives) wanted += (wanted.empty() ? "" : ", ") + d;
+  }
+  return where + ": note: no struct, enum or union " + (in_files ? "in its `.rs` files" : "here") +
+         " derives " + wanted + "\n";
 }
 
 // Line and column of byte offsets, without rescanning the source each time.
@@ -100,15 +108,17 @@ struct Section {
 
 class Expander {
  public:
-  Expander(std::string_view source, const std::string& display, const Options& options)
-      : display_(display), options_(options), source_(source), locator_(source, display) {}
+  Expander(std::string_view source, const std::string& display, const Options& options, Outcome& out)
+      : options_(options), source_(source), locator_(source, display), out_(out) {}
 
-  Outcome run() {
-    LexResult lexed = lex(source_);
+  /// Appends to the outcome; false when no definition derives any selected
+  /// derive (a source that does not lex has its error instead).
+  bool run() {
+    LexResult lexed = lex_file(source_);
     if (!lexed.buffer) {
-      outcome_.err += locator_.at(lexed.error_offset) + ": error: " + lexed.error + "\n";
-      outcome_.status = 1;
-      return std::move(outcome_);
+      out_.err += locator_.at(lexed.error_offset) + ": error: " + lexed.error + "\n";
+      out_.status = 1;
+      return true;
     }
     buf_ = &*lexed.buffer;
     offsets_ = &lexed.offsets;
@@ -117,12 +127,12 @@ class Expander {
     for (const FoundDefinition& def : defs) {
       handled += options_.dump_tokens ? dump_definition(def) : expand_definition(def);
     }
-    if (handled == 0) {
-      outcome_.err += display_ + ": note: no struct, enum or union here derives " +
-                      (options_.dump_tokens ? std::string("anything") : selected_list()) + "\n";
+    if (!options_.dump_tokens) {
+      const std::string text = render();
+      if (!out_.out.empty() && !text.empty()) out_.out += "\n";
+      out_.out += text;
     }
-    if (!options_.dump_tokens) outcome_.out = render();
-    return std::move(outcome_);
+    return handled > 0;
   }
 
  private:
@@ -135,13 +145,6 @@ class Expander {
     return std::find(options_.derives.begin(), options_.derives.end(), name) != options_.derives.end();
   }
 
-  std::string selected_list() const {
-    if (options_.derives.empty()) return "any of " + derive_list();
-    std::string s;
-    for (const std::string& d : options_.derives) s += (s.empty() ? "" : ", ") + d;
-    return s;
-  }
-
   size_t dump_definition(const FoundDefinition& def) {
     size_t n = 0;
     for (size_t k = 0; k < def.attrs.size(); ++k) {
@@ -152,16 +155,16 @@ class Expander {
       }
       std::optional<DeriveInput> input = derive_input(*buf_, def, k);
       if (!input) continue;
-      outcome_.out += "== " + (def.name ? type_name(*buf_, *def.name) : "<unnamed>") + "\n";
-      outcome_.out += dump(input->buffer, Range{0, static_cast<uint32_t>(input->buffer.size())});
+      out_.out += "== " + (def.name ? type_name(*buf_, *def.name) : "<unnamed>") + "\n";
+      out_.out += dump(input->buffer, Range{0, static_cast<uint32_t>(input->buffer.size())});
       ++n;
     }
     return n;
   }
 
   void fail(const std::string& location, const std::string& what, const std::string& message) {
-    outcome_.err += location + ": error: " + what + ": " + message + "\n";
-    outcome_.status = 1;
+    out_.err += location + ": error: " + what + ": " + message + "\n";
+    out_.status = 1;
   }
 
   size_t expand_definition(const FoundDefinition& def) {
@@ -195,16 +198,12 @@ class Expander {
       std::string derives;
       for (const auto& w : wanted) derives += (derives.empty() ? "" : ", ") + w.second->name;
       const std::string what = derives + " for " + name;
-      std::string all;
-      for (const ParseMessage& m : parsed.error.messages) {
-        const std::string loc = m.start >= 0 && static_cast<size_t>(m.start) < first.origin.size()
-                                    ? where(first.origin[static_cast<size_t>(m.start)])
-                                    : where(wanted.front().second->first);
-        fail(loc, what, m.text);
-        all += (all.empty() ? "" : "\n") + m.text;
-      }
-      if (parsed.error.messages.empty()) fail(place, what, "the definition does not parse");
-      sections_.push_back({as_comment(what + " (" + place + "): error: " + all) + "\n", "", ""});
+      const ParseError& e = parsed.error;
+      const std::string loc = e.start >= 0 && static_cast<size_t>(e.start) < first.origin.size()
+                                  ? where(first.origin[static_cast<size_t>(e.start)])
+                                  : where(wanted.front().second->first);
+      fail(loc, what, e.text);
+      sections_.push_back({as_comment(what + " (" + place + "): error: " + e.text) + "\n", "", ""});
       return wanted.size();
     }
     name = type_name(first.buffer, parsed.definition->name);
@@ -247,14 +246,13 @@ class Expander {
     return text;
   }
 
-  const std::string& display_;
   const Options& options_;
   std::string_view source_;
   Locator locator_;
   const Buffer* buf_ = nullptr;
   const std::vector<uint32_t>* offsets_ = nullptr;
   std::vector<Section> sections_;
-  Outcome outcome_;
+  Outcome& out_;
 };
 
 }  // namespace
@@ -266,14 +264,15 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
     r.error = std::move(message);
     return r;
   };
-  bool have_path = false;
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (options_done || a == "-" || a.empty() || a[0] != '-') {
-      if (have_path) return error("more than one input file given (`" + r.options.path + "`, `" + a + "`)");
-      r.options.path = a;
-      have_path = true;
+      const std::vector<std::string>& paths = r.options.paths;
+      if (a == "-" && std::find(paths.begin(), paths.end(), a) != paths.end()) {
+        return error("standard input (`-`) given more than once");
+      }
+      r.options.paths.push_back(a);
     } else if (a == "--") {
       options_done = true;
     } else if (a == "--help" || a == "-h") {
@@ -311,13 +310,17 @@ Arguments parse_arguments(const std::vector<std::string>& args) {
 std::string version_line() { return std::string("zel-expand ") + ZEL_EXPAND_VERSION + "\n"; }
 
 std::string usage() {
-  return "Usage: zel-expand [OPTIONS] [FILE]\n"
+  return "Usage: zel-expand [OPTIONS] [PATH]...\n"
          "\n"
          "Prints the code that zel_derive generates for every struct, enum and union\n"
-         "in FILE (standard input when FILE is `-` or absent) that derives one of:\n"
+         "in the files given that derives one of:\n"
          "  " +
          derive_list() +
          "\n"
+         "\n"
+         "A folder stands for the .rs files beneath it, taken in order of their paths\n"
+         "(names that start with `.` are skipped). `-`, or no PATH, reads standard\n"
+         "input. Each result is headed by its path and line.\n"
          "\n"
          "Options:\n"
          "  --derive NAME   expand only this derive (may be repeated)\n"
@@ -332,12 +335,30 @@ std::string usage() {
          "its own, as the compiler hands it over; #[cfg] and #[cfg_attr] are not\n"
          "evaluated, and derives written inside #[cfg_attr] are not seen.\n"
          "\n"
-         "Exit status: 0 when everything expanded, 1 when a definition failed or FILE\n"
-         "does not lex, 2 for bad arguments or an unreadable FILE.\n";
+         "Exit status: 0 when everything expanded, 1 when a definition failed or a\n"
+         "file does not lex, 2 for bad arguments or a PATH that cannot be read.\n";
+}
+
+Outcome expand_sources(const std::vector<Source>& sources, const Options& options) {
+  Outcome all;
+  bool folder_has_any = false;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const Source& s = sources[i];
+    const bool any = Expander(s.text, s.name, options, all).run();
+    if (s.folder.empty()) {
+      if (!any) all.err += nothing_derived(s.name, false, options);
+      continue;
+    }
+    folder_has_any = folder_has_any || any;
+    const bool folder_ends = i + 1 == sources.size() || sources[i + 1].folder != s.folder;
+    if (folder_ends && !folder_has_any) all.err += nothing_derived(s.folder, true, options);
+    if (folder_ends) folder_has_any = false;
+  }
+  return all;
 }
 
 Outcome expand_source(std::string_view source, const std::string& display_name, const Options& options) {
-  return Expander(source, display_name, options).run();
+  return expand_sources({Source{display_name, std::string(source), ""}}, options);
 }
 
 }  // namespace zel::expand_tool

@@ -1,12 +1,12 @@
-// zel-expand: shows what the derives generate for the definitions of a file.
-#include <cerrno>
+// zel-expand: shows what the derives generate for the definitions in files and folders.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tokens/lexer.h"
+#include "support/source_file.h"
 #include "zel-expand/app.h"
+#include "zel-expand/sources.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -14,15 +14,6 @@
 #endif
 
 namespace {
-
-bool read_all(std::FILE* f, std::string& out) {
-  char chunk[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, f);
-    out.append(chunk, got);
-    if (got < sizeof chunk) return !std::ferror(f);
-  }
-}
 
 bool write_all(std::FILE* f, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
@@ -47,31 +38,24 @@ int main(int argc, char** argv) {
       return 2;
     case Arguments::Action::Run: break;
   }
-  const Options& options = parsed.options;
-  const bool from_stdin = options.path == "-";
-  std::string source;
-  std::FILE* f = from_stdin ? stdin : std::fopen(options.path.c_str(), "rb");
-  if (!f) {
-    std::fprintf(stderr, "zel-expand: cannot open `%s`: %s\n", options.path.c_str(), std::strerror(errno));
-    return 2;
+  // One path at a time, so the output comes as it is made and the messages
+  // follow the order of the paths.
+  const std::vector<std::string> standard_input{"-"};
+  const std::vector<std::string>& paths =
+      parsed.options.paths.empty() ? standard_input : parsed.options.paths;
+  int status = 0;
+  bool any_output = false;
+  for (const std::string& path : paths) {
+    const Sources read = read_sources(path, stdin);
+    const Outcome outcome = expand_sources(read.sources, parsed.options);
+    const bool separate = any_output && !outcome.out.empty() && !parsed.options.dump_tokens;
+    if (!write_all(stdout, (separate ? "\n" : "") + outcome.out)) {
+      std::fprintf(stderr, "zel-expand: cannot write the output\n");
+      return 2;
+    }
+    any_output = any_output || !outcome.out.empty();
+    write_all(stderr, read.err + outcome.err);
+    status = std::max({status, read.status, outcome.status});
   }
-  errno = 0;
-  const bool read_ok = read_all(f, source);
-  const int read_errno = errno;
-  if (!from_stdin) std::fclose(f);
-  if (!read_ok) {
-    std::fprintf(stderr, "zel-expand: cannot read `%s`: %s\n", from_stdin ? "<stdin>" : options.path.c_str(),
-                 read_errno ? std::strerror(read_errno) : "read error");
-    return 2;
-  }
-  // Lines and columns are then counted in the text the compiler sees too.
-  source = zel::normalize_line_endings(source);
-  const Outcome outcome = expand_source(source, from_stdin ? "<stdin>" : options.path, options);
-  const bool written = write_all(stdout, outcome.out);
-  write_all(stderr, outcome.err);
-  if (!written) {
-    std::fprintf(stderr, "zel-expand: cannot write the output\n");
-    return 2;
-  }
-  return outcome.status;
+  return status;
 }

@@ -1,9 +1,9 @@
-#include "frame/entry.h"
+#include "frame/expand.h"
 
-#include "frame/abort.h"
 #include "frame/generators.h"
 #include "frame/newtype.h"
-#include "frame/zel_traits.h"
+#include "frame/trait_path.h"
+#include "tokens/abort.h"
 #include "tokens/quote.h"
 
 namespace zel {
@@ -34,20 +34,9 @@ NewtypeGenerator newtype_generator(Derive d) {
 
 }  // namespace
 
-const char* derive_name(Derive derive) {
-  switch (derive) {
-#define ZEL_DERIVE_NAME(name) \
-  case Derive::name: return #name;
-    ZEL_DERIVES(ZEL_DERIVE_NAME)
-#undef ZEL_DERIVE_NAME
-  }
-  return "?";
-}
-
 TokenStream expand(Derive derive, const Buffer& input) {
   ParseResult parsed = parse_type_definition(input);
   if (!parsed.definition) {
-    if (parsed.error.messages.empty()) internal_error("the parser failed without a message");
     return render_parse_error(parsed.error);
   }
   const TypeDefinition& def = *parsed.definition;
@@ -57,7 +46,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::FromPrimitive:
     case Derive::ToPrimitive: {
       // The path is resolved before the shape is looked at.
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       std::optional<TokenStream> inner = newtype_inner(input, def);
       TokenStream impl = derive == Derive::FromPrimitive
                              ? from_primitive_impl(input, def, inner, path.tokens())
@@ -69,7 +58,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
       return zel_ops_impl(name, inner);
     }
     case Derive::Unsigned: {
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       return path.wrap(unsigned_impl(name, path.tokens()));
     }
     case Derive::ZelCast:
@@ -80,7 +69,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::Signed: {
       // The shape is checked before the attributes are read.
       TokenStream inner = require_newtype(input, def);
-      ZelTraits path = ZelTraits::from(input, def);
+      TraitPath path = TraitPath::from(input, def);
       return path.wrap(newtype_generator(derive)(name, inner, path.tokens()));
     }
   }
@@ -89,18 +78,16 @@ TokenStream expand(Derive derive, const Buffer& input) {
 
 TokenStream render_parse_error(const ParseError& error) {
   TokenStream out;
-  for (const ParseMessage& m : error.messages) {
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("core", m.start);
-    out.punct(':', Spacing::Joint, m.start);
-    out.punct(':', Spacing::Alone, m.start);
-    out.ident("compile_error", m.start);
-    out.punct('!', Spacing::Alone, m.start);
-    out.open(Delimiter::Brace, m.end);
-    out.string(m.text, m.end);
-    out.close();
-  }
+  out.punct(':', Spacing::Joint, error.start);
+  out.punct(':', Spacing::Alone, error.start);
+  out.ident("core", error.start);
+  out.punct(':', Spacing::Joint, error.start);
+  out.punct(':', Spacing::Alone, error.start);
+  out.ident("compile_error", error.start);
+  out.punct('!', Spacing::Alone, error.start);
+  out.open(Delimiter::Brace, error.end);
+  out.string(error.text, error.end);
+  out.close();
   return out;
 }
 

@@ -1,6 +1,6 @@
-#include "frame/zel_traits.h"
+#include "frame/trait_path.h"
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/literal.h"
 #include "tokens/quote.h"
 
@@ -26,7 +26,7 @@ std::optional<uint32_t> sole_literal(const Buffer& input, Range value) {
 
 }  // namespace
 
-ZelTraits ZelTraits::from(const Buffer& input, const TypeDefinition& def) {
+TraitPath TraitPath::from(const Buffer& input, const TypeDefinition& def) {
   for (const Attribute& attr : def.attrs) {
     if (!is_zel_traits_path(input, attr)) continue;
     // The first matching attribute decides; later ones are never read.
@@ -35,18 +35,18 @@ ZelTraits ZelTraits::from(const Buffer& input, const TypeDefinition& def) {
     if (!lit) abort_request(kNotAStr);
     std::optional<std::string> value = string_literal_value(input.text(*lit));
     if (!value) abort_request(kNotAStr);
-    return ZelTraits{make_ident(*value, static_cast<Span>(*lit)), true};
+    return TraitPath{make_ident(*value, static_cast<Span>(*lit)), true};
   }
-  return ZelTraits{make_ident(kDefaultAlias, kCallSite), false};
+  return TraitPath{make_ident(kDefaultAlias, kCallSite), false};
 }
 
-TokenStream ZelTraits::tokens() const {
+TokenStream TraitPath::tokens() const {
   TokenStream s;
   s.push(ident);
   return s;
 }
 
-TokenStream ZelTraits::wrap(TokenStream impls) const {
+TokenStream TraitPath::wrap(TokenStream impls) const {
   // An explicit path must resolve at the derive site, so no block around it.
   if (is_explicit) return impls;
   return anon_const_trick(std::move(impls));

@@ -1,4 +1,4 @@
-#include "tokens/print.h"
+#include "support/print.h"
 
 #include "tokens/literal.h"
 
@@ -52,11 +52,11 @@ class Printer {
       switch (e.kind) {
         case Entry::Kind::Ident:
           leaf();
-          word(e.flag ? "r#" + std::string(buf.text(i)) : std::string(buf.text(i)));
+          word(buf.written(i));
           break;
         case Entry::Kind::Punct:
           leaf();
-          word(buf.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint));
+          word(buf.text(i), e.is_joint());
           break;
         case Entry::Kind::Literal:
           leaf();
@@ -64,7 +64,7 @@ class Printer {
           break;
         case Entry::Kind::Open:
           leaf();
-          open(buf.delimiter(i));
+          open(e.delimiter());
           break;
         case Entry::Kind::Close: close(); break;
       }
@@ -111,9 +111,7 @@ std::string print(const TokenStream& stream, const Buffer* input) {
         if (input == nullptr || t.input >= input->size()) {
           p.word("<input " + std::to_string(t.input) + ">");
         } else {
-          const Entry& e = input->at(t.input);
-          uint32_t end = e.kind == Entry::Kind::Open ? e.match + 1 : t.input + 1;
-          p.input_entries(*input, t.input, end);
+          p.input_entries(*input, t.input, input->tree_end(t.input));
         }
         break;
     }

@@ -1,4 +1,5 @@
-// The trait-library path (`PATH` in generated code) and the wrapping of impls.
+// The trait-library path (`PATH` in generated code), from `#[zel_traits = ".."]` or the
+// default alias, and the anonymous-const wrapping of impls that the default needs.
 #pragma once
 
 #include "tokens/buffer.h"
@@ -8,13 +9,13 @@
 namespace zel {
 
 /// The identifier through which generated code reaches the trait library.
-struct ZelTraits {
+struct TraitPath {
   Token ident;
   bool is_explicit = false;
 
   /// Resolves the path from the first `#[zel_traits ...]` attribute, or the
   /// default alias; aborts on a malformed attribute or an invalid identifier.
-  static ZelTraits from(const Buffer& input, const TypeDefinition& def);
+  static TraitPath from(const Buffer& input, const TypeDefinition& def);
 
   /// The single token that interpolates as `PATH`.
   TokenStream tokens() const;

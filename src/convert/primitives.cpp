@@ -1,21 +1,11 @@
-#include "convert/common.h"
+#include "convert/primitives.h"
 
 #include <string>
 
-#include "frame/abort.h"
+#include "tokens/abort.h"
 #include "tokens/quote.h"
 
 namespace zel {
-
-namespace {
-
-/// An identifier as the user wrote it: the buffer text leaves out `r#`.
-std::string written(const Buffer& input, uint32_t entry) {
-  std::string text(input.text(entry));
-  return input.at(entry).flag != 0 ? "r#" + text : text;
-}
-
-}  // namespace
 
 std::vector<TokenStream> primitive_idents(std::string_view prefix) {
   std::vector<TokenStream> out;
@@ -32,13 +22,13 @@ void require_unit_variants(const Buffer& input, const TypeDefinition& def, std::
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
     abort_request("`" + std::string(trait) + "` can be applied only to unitary enums and newtypes, " +
-                  written(input, def.name) + "::" + written(input, v.name) + " is either struct or tuple");
+                  input.written(def.name) + "::" + input.written(v.name) + " is either struct or tuple");
   }
 }
 
 void reject_neither(const Buffer& input, const TypeDefinition& def, std::string_view trait) {
   abort_request("`" + std::string(trait) + "` can be applied only to enums and newtypes, " +
-                written(input, def.name) + " is neither");
+                input.written(def.name) + " is neither");
 }
 
 std::vector<TokenStream> variant_names(const TypeDefinition& def) {

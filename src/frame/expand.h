@@ -1,0 +1,18 @@
+// One request: a derive run on a parsed definition.
+#pragma once
+
+#include "frame/derive.h"
+#include "tokens/buffer.h"
+#include "tokens/parser.h"
+#include "tokens/token.h"
+
+namespace zel {
+
+/// Runs one request: parse, the derive's steps in its order, wrapping.
+/// A parse error comes back as compile-error tokens; other failures abort.
+TokenStream expand(Derive derive, const Buffer& input);
+
+/// `::core::compile_error! { "..." }` with the message, at its span range.
+TokenStream render_parse_error(const ParseError& error);
+
+}  // namespace zel

@@ -1,0 +1,217 @@
+// The parser's shared state, for its two halves: the definition grammar
+// (parser.cpp) and the checker of the type grammar (type_grammar.cpp).
+// Private to those two files.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tokens/parser.h"
+
+namespace zel::parsing {
+
+// Token-level recursion is bounded by this: every recursive path passes an
+// angle bracket (`Vec<`, `<T as`, `for<`) or a `->`, and each one counts a
+// level. Group nesting is not bounded, since groups go through the work list
+// instead of the C++ stack.
+inline constexpr int kMaxDepth = 256;
+
+// Keywords reserved in every edition: never a name, and (except the path
+// keywords) never a path segment. Edition-dependent ones (`async`, `dyn`,
+// `try`, ...) stay identifiers, since 2015 code may use them as names.
+// Sorted, for binary search.
+inline constexpr std::string_view kReserved[] = {
+    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
+    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
+    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
+    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
+    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
+};
+
+inline bool is_reserved(std::string_view word) {
+  return std::binary_search(std::begin(kReserved), std::end(kReserved), word);
+}
+
+inline bool is_path_keyword(std::string_view word) {
+  return word == "self" || word == "Self" || word == "super" || word == "crate";
+}
+
+struct Failure {
+  ParseError message;
+};
+
+// A group whose contents still need checking, and what they must hold.
+enum class What : uint8_t {
+  Type,          // an invisible group standing for one type
+  ConstOrType,   // an invisible group standing for a generic argument: a type or an expression
+  TypeList,      // tuple or parenthesized type, `Fn(A, B)` arguments
+  ArrayOrSlice,  // `[T]` or `[T; N]`
+  FnParams,      // parameters of a function pointer type
+  Bound,         // a parenthesized bound `(Trait)`
+};
+
+struct Pending {
+  Cursor inner;
+  What what;
+};
+
+// What a type turned out to be, as far as generic arguments care: only a
+// single plain segment can be the name of an associated item binding.
+enum class Shape : uint8_t { Other, Segment };
+
+class Parser {
+ public:
+  explicit Parser(const Buffer& buf) : buf_(buf) {}
+
+  ParseResult run();
+
+ private:
+  friend class DepthGuard;
+
+  // ----- errors -----
+
+  [[noreturn]] void fail(Span start, Span end, std::string text) {
+    throw Failure{ParseError{std::move(text), start, end}};
+  }
+  bool at_input_end(const Cursor& c) const { return c.eof() && c.scope_end() >= buf_.size(); }
+  // The offending position: the next token, the Close of the group that
+  // ends here, or the call site at the end of the input.
+  Span here(const Cursor& c) const {
+    if (!c.eof()) return static_cast<Span>(c.pos());
+    return c.scope_end() >= buf_.size() ? kCallSite : static_cast<Span>(c.scope_end());
+  }
+  [[noreturn]] void expected(const Cursor& c, std::string_view what) {
+    std::string text = at_input_end(c) ? "unexpected end of input, expected " : "expected ";
+    text += what;
+    Span s = here(c);
+    fail(s, s, std::move(text));
+  }
+  void record(Failure&& f);
+
+  // ----- small helpers -----
+
+  // Range from `begin` to the cursor, extended over the Closes of invisible
+  // groups opened inside the range, so that a construct filling such a
+  // group re-emits with the group.
+  Range finish_range(uint32_t begin, const Cursor& c) const {
+    uint32_t end = c.raw_pos();
+    while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin)
+      ++end;
+    return Range{begin, std::max(begin, end)};
+  }
+  static bool at_none_group(const Cursor& c) {
+    Cursor t = c;
+    return t.none_group().has_value();
+  }
+  // A lifetime, written out or as a `$l:lifetime` fragment: an invisible
+  // group holding nothing but the lifetime.
+  static bool lifetime_or_fragment(Cursor& c) {
+    Cursor t = c;
+    if (auto g = t.none_group()) {
+      Cursor in = g->second;
+      if (!in.lifetime() || !in.eof()) return false;
+      c = t;
+      return true;
+    }
+    return c.lifetime().has_value();
+  }
+  static bool single_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_punct2(':', ':'); }
+  static bool arrow(Cursor& c) {
+    if (!c.peek_punct2('-', '>')) return false;
+    c.punct('-');
+    c.punct('>');
+    return true;
+  }
+  static bool ellipsis(Cursor& c) {
+    Cursor t = c;
+    if (!t.punct_joint('.') || !t.punct_joint('.') || !t.punct('.')) return false;
+    c = t;
+    return true;
+  }
+  static bool peek_delimited(const Cursor& c) {
+    return c.peek_group(Delimiter::Parenthesis) || c.peek_group(Delimiter::Bracket) ||
+           c.peek_group(Delimiter::Brace);
+  }
+  bool peek_path_segment(const Cursor& c) const {
+    const Entry* e = c.peek();
+    if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
+    if (e->is_raw()) return true;
+    std::string_view t = buf_.text(c.pos());
+    return !is_reserved(t) || is_path_keyword(t);
+  }
+  bool peek_path_start(const Cursor& c) const { return c.peek_punct2(':', ':') || peek_path_segment(c); }
+  static bool peek_fn_pointer(const Cursor& c) {
+    return c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern");
+  }
+  void defer(Cursor inner, What what) { pending_.push_back(Pending{inner, what}); }
+
+  // ----- grammar -----
+
+  void parse_definition();
+  uint32_t parse_name(Cursor& c);
+  void parse_outer_attrs(Cursor& c, std::vector<Attribute>* out);
+  Attribute parse_attribute(uint32_t pound, uint32_t bracket, Cursor in);
+  Range parse_vis(Cursor& c);
+  void parse_simple_path(Cursor& c);
+  void parse_generic_params(Cursor& c);
+  Range parse_where(Cursor& c);
+  void parse_fields(Cursor in, Fields::Form form, Fields& out);
+  void parse_variants(Cursor in, std::vector<Variant>& out);
+  Range parse_type_range(Cursor& c);
+  Range parse_expr(Cursor& c);
+
+  Shape parse_type(Cursor& c, bool allow_plus);
+  bool parse_pointer_prefix(Cursor& c);
+  bool parse_trailing_bounds(Cursor& c, bool allow_plus);
+  bool parse_keyword_type(Cursor& c, bool allow_plus);
+  Shape parse_path_type(Cursor& c, bool allow_plus);
+  Shape parse_path(Cursor& c);
+  bool parse_path_segments(Cursor& c);
+  void parse_qualified_path(Cursor& c);
+  void parse_fn_pointer(Cursor& c);
+  void parse_return_type(Cursor& c);
+  void parse_generic_args(Cursor& c);
+  void parse_generic_arg(Cursor& c);
+  void parse_const_or_type(Cursor& c, bool allow_plus);
+  void parse_binder(Cursor& c);
+  bool can_start_bound(const Cursor& c) const;
+  void parse_bounds(Cursor& c, bool allow_plus, bool need_one);
+  void parse_bound(Cursor& c);
+  void parse_lifetime_bounds(Cursor& c);
+  void parse_precise_capture(Cursor& c);
+
+  void process(const Pending& p);
+  void parse_fn_params(Cursor c);
+
+  const Buffer& buf_;
+  std::vector<Pending> pending_;
+  int depth_ = 0;
+  std::optional<TypeDefinition> definition_;
+  std::optional<ParseError> error_;
+};
+
+// Counts one level of token-level recursion for as long as it lives.
+class DepthGuard {
+ public:
+  DepthGuard(Parser& p, const Cursor& c) : p_(p) {
+    if (p_.depth_ >= kMaxDepth) {
+      Span s = p_.here(c);
+      p_.fail(s, s, "type nesting deeper than " + std::to_string(kMaxDepth) + " levels is not supported");
+    }
+    ++p_.depth_;
+  }
+  ~DepthGuard() { --p_.depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  Parser& p_;
+};
+
+}  // namespace zel::parsing
