@@ -15,6 +15,7 @@ For each variant, alternating, it measures:
 
   python3 bench/build_options.py                     # the default set, 3 rounds
   python3 bench/build_options.py --variants units1-O1,units2-O1,units4-O1 --runs 5 --no-expansion
+  python3 bench/build_options.py --variants unitsauto-O1 --base main --no-clean --runs 7
 """
 
 import argparse
@@ -79,6 +80,7 @@ def main():
     ap.add_argument("--cases", default="enum30k,float", help="stress crates for the expansion pass")
     ap.add_argument("--no-expansion", action="store_true", help="clean builds only")
     ap.add_argument("--no-clean", action="store_true", help="expansion only")
+    ap.add_argument("--base", help="git revision to measure side by side as it is, as 'base'")
     ap.add_argument("--target-root", default=os.path.join(B.REPO, "target-bench-opts"))
     args = ap.parse_args()
 
@@ -90,6 +92,9 @@ def main():
         for name in names:
             units, opt, rust = parse_variant(name)
             variants.append((name, make_copy(scratch, name, units, opt), {}, rust))
+        if args.base:
+            names.append("base")
+            variants.append(("base", CB.export_rev(args.base, os.path.join(scratch, "base")), {}, ""))
 
         clean = {}
         for cpus, tag in (() if args.no_clean else ((None, "all"), (args.two_cores, "2"))):
