@@ -252,7 +252,8 @@ fn read_sources(src: &Path) -> Vec<Source> {
 
 /// Every source parses the same standard headers, which costs more than the
 /// code itself: the sources are compiled as a few unity files instead, as
-/// many as cargo runs jobs, up to this limit (bench/README.md has the figures).
+/// many as cargo runs jobs, up to this limit (bench/COMPILE_TIME.md has the
+/// figures on 2 and 15 cores).
 const MAX_UNITS: usize = 4;
 
 fn unit_count(sources: &[Source]) -> usize {
