@@ -22,6 +22,16 @@ code is parsed before it. Target: ours - unavoidable <= 25% of unavoidable.
   python3 bench/expansion.py                  # all cases, 5 expansion builds, 1 check
   python3 bench/expansion.py --runs 15 --check-runs 3 --cases enum1k,enum10k,enum30k
   python3 bench/expansion.py --verify         # hand == the compiler's expansion of ours
+  python3 bench/expansion.py --own --baseline DIR   # our own steps, against another checkout
+
+`--own` builds zel_derive with its `bench-timing` feature, which makes every
+request print the time of its three steps: the input walk (Rust), the core
+(C++), and checking and rebuilding the answer into the compiler's tokens
+(Rust), less the calls inside it that hand the trees to the compiler. Summed
+over the crate's requests, they are our own work; the rest of ours - floor,
+the hand-over included, is the compiler taking in the streams. `--baseline` measures
+another checkout of zel_derive (with the same feature) in the same run,
+alternating, and prints the ratios.
 """
 
 import argparse
@@ -35,16 +45,24 @@ import stress_crates as S
 
 VARIANTS = ["ours", "floor", "hand", "bare"]
 SCALE = ["enum1k", "enum10k", "enum30k"]
+# The line that every request prints with the `bench-timing` feature, and its
+# nanosecond figures: the input walk, the core, the check and rebuild, and
+# within the rebuild the calls that hand trees to the compiler (its share).
+STEPS = "zel_derive timing: "
+STEP_NAMES = ["walk", "core", "rebuild", "handover"]
+OWN = STEP_NAMES[:3]
 PASS = re.compile(r"^time:\s+([0-9.]+);.*\s(\S+)\s*$")
 
 
-def write_crate(root, case, variant, source, crate_dir):
+def write_crate(root, case, variant, source, crate_dir, features=""):
+    """A stress crate; `crate_dir` is the derive crate of `ours`, or of
+    `base` (whose source is ours)."""
     name = "s_{}_{}".format(case, variant)
     path = os.path.join(root, name)
     os.makedirs(os.path.join(path, "src"), exist_ok=True)
     deps = ['zel_traits = {{ path = "{}" }}'.format(os.path.join(B.REPO, "zel_traits"))]
-    if variant == "ours":
-        deps.append('zel_derive = {{ path = "{}" }}'.format(crate_dir))
+    if variant in ("ours", "base"):
+        deps.append('zel_derive = {{ path = "{}"{} }}'.format(crate_dir, features))
     elif variant == "floor":
         deps.append('zel_derive = {{ path = "{}", package = "zel_floor" }}'.format(B.FLOOR))
     with open(os.path.join(path, "Cargo.toml"), "w") as f:
@@ -83,7 +101,13 @@ def expand_times(path, env, cpus):
     p = passes(r.output)
     if "expand_crate" not in p:
         raise SystemExit("no expand_crate in the time-passes output of {}:\n{}".format(path, r.output[-3000:]))
-    return {"expand": p["expand_crate"], "parse": p.get("parse_crate", 0.0)}
+    out = {"expand": p["expand_crate"], "parse": p.get("parse_crate", 0.0)}
+    steps = [[int(x) for x in l.split()[2:]] for l in r.output.splitlines() if l.startswith(STEPS)]
+    if steps:
+        for i, k in enumerate(STEP_NAMES + ["tokens"]):
+            out[k] = sum(s[i] for s in steps) / (1.0 if k == "tokens" else 1e9)
+        out["requests"] = len(steps)
+    return out
 
 
 def check_run(path, env, cpus):
@@ -132,7 +156,11 @@ def main():
     ap.add_argument("--target-dir", default=os.path.join(B.REPO, "target-bench-exp"))
     ap.add_argument("--keep", help="write the stress crates here and keep them")
     ap.add_argument("--verify", action="store_true", help="only check hand against the compiler's expansion of ours")
+    ap.add_argument("--own", action="store_true", help="only our own steps, from zel_derive's bench-timing build")
+    ap.add_argument("--baseline", help="with --own: another zel_derive directory, measured alongside")
     args = ap.parse_args()
+    if args.baseline and not args.own:
+        raise SystemExit("--baseline needs --own")
 
     cases = [c for c in args.cases.split(",") if c]
     for c in cases:
@@ -145,6 +173,13 @@ def main():
 
     root = args.keep or tempfile.mkdtemp(prefix="zel-stress-")
     os.makedirs(root, exist_ok=True)
+    if args.own:
+        try:
+            own(args, cases, env, root)
+        finally:
+            if not args.keep:
+                shutil.rmtree(root, ignore_errors=True)
+        return
     try:
         crates = {}
         for case in cases:
@@ -183,6 +218,64 @@ def main():
                        **{k: B.median([m[k] for m in chk[c][v]]) for k in ("check", "rss")})
                for v in VARIANTS} for c in cases}
     report(med, cases, args, "%d cores" % (len(args.cpus.split(",")) if args.cpus else B.cores()))
+
+
+def own(args, cases, env, root):
+    """Our own steps per crate, summed over its requests, against the
+    compiler's expansion pass; `base` is the baseline checkout."""
+    variants = ["ours"] + (["base"] if args.baseline else []) + ["floor"]
+    timed = ', features = ["bench-timing"]'
+    dirs = {"ours": os.path.abspath(args.crate), "base": os.path.abspath(args.baseline or args.crate)}
+    crates = {}
+    for case in cases:
+        source = S.CASES[case][2]()["ours"]
+        crates[case] = {v: write_crate(root, case, v, source, dirs.get(v), timed) for v in variants}
+    B.note("building the dependencies")
+    for v in variants:
+        B.run(["cargo", "check", "--offline"], cwd=crates[cases[0]][v], env=env, taskset=args.cpus)
+    res = {c: {v: [] for v in variants} for c in cases}
+    for i in range(args.runs):
+        for case in cases:
+            for v in variants[i % len(variants):] + variants[: i % len(variants)]:
+                m = expand_times(crates[case][v], env, args.cpus)
+                if v != "floor" and "requests" not in m:
+                    raise SystemExit("{} printed no step times: is its bench-timing feature there?".format(dirs[v]))
+                res[case][v].append(m)
+                B.note("  own {}/{} {:<8} {:<5} expand {:7.1f} ms{}".format(
+                    i + 1, args.runs, case, v, 1000 * m["expand"],
+                    "".join("  {} {:6.1f}".format(k, 1000 * m[k]) for k in STEP_NAMES if k in m)))
+
+    def med(c, v, k):
+        return B.median([m[k] for m in res[c][v]])
+
+    cores = "%d cores" % (len(args.cpus.split(",")) if args.cpus else B.cores())
+    print("Our own work per crate, {}, medians of {} builds: ms summed over the crate's requests "
+          "(walk: input walk, core: C++, rebuild: check and rebuild, Rust, the proc-macro crate at opt-level 0; "
+          "handover: the calls that give the rebuilt trees to the compiler); own = walk + core + rebuild; "
+          "compiler = ours.expand - floor.expand - own, handover included".format(cores, args.runs))
+    rows, last = [], []
+    for c in cases:
+        floor = med(c, "floor", "expand")
+        for v in variants[:-1]:
+            steps = [med(c, v, k) for k in STEP_NAMES]
+            # The sum of each build's steps, then the median over builds.
+            own_ms = B.median([sum(m[k] for k in OWN) for m in res[c][v]])
+            expand = med(c, v, "expand")
+            rows.append([c, v, "%.0f" % med(c, v, "tokens"), "%d" % med(c, v, "requests")]
+                        + ["%.1f" % (1000 * x) for x in steps]
+                        + ["%.1f" % (1000 * own_ms), "%.1f" % (1000 * expand), "%.1f" % (1000 * floor),
+                           "%.1f" % (1000 * (expand - floor - own_ms))])
+        if args.baseline:
+            ratio = lambda k: med(c, "ours", k) / med(c, "base", k) if med(c, "base", k) else float("nan")
+            own_ratio = (B.median([sum(m[k] for k in OWN) for m in res[c]["ours"]])
+                         / B.median([sum(m[k] for k in OWN) for m in res[c]["base"]]))
+            rows.append([c, "ours/base", "", ""] + ["%.2fx" % ratio(k) for k in STEP_NAMES]
+                        + ["%.2fx" % own_ratio, "%.2fx" % ratio("expand"), "", ""])
+            last.append("{} own {:.2f}x".format(c, own_ratio))
+    B.table(["case", "variant", "tokens", "requests"] + [k + " ms" for k in STEP_NAMES]
+            + ["own ms", "expand ms", "floor ms", "compiler ms"], rows)
+    if last:
+        print("own work, ours against base ({}): {}".format(cores, ", ".join(last)))
 
 
 def costs(m):

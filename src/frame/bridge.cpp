@@ -29,6 +29,8 @@ static_assert(ZEL_OUT_STRING == static_cast<int>(Token::Kind::String));
 static_assert(ZEL_OUT_OPEN == static_cast<int>(Token::Kind::Open));
 static_assert(ZEL_OUT_CLOSE == static_cast<int>(Token::Kind::Close));
 static_assert(ZEL_OUT_INPUT == static_cast<int>(Token::Kind::Input));
+static_assert(ZEL_IDENT_PLAIN == static_cast<int>(IdentStyle::Plain));
+static_assert(ZEL_IDENT_RAW == static_cast<int>(IdentStyle::Raw));
 static_assert(ZEL_SPACING_ALONE == static_cast<int>(Spacing::Alone));
 static_assert(ZEL_SPACING_JOINT == static_cast<int>(Spacing::Joint));
 static_assert(ZEL_DELIM_PAREN == static_cast<int>(Delimiter::Parenthesis));
@@ -37,6 +39,69 @@ static_assert(ZEL_DELIM_BRACKET == static_cast<int>(Delimiter::Bracket));
 static_assert(ZEL_DELIM_NONE == static_cast<int>(Delimiter::None));
 static_assert(ZEL_SPAN_CALL_SITE == kCallSite);
 static_assert(std::string_view(ZEL_PUNCT_CHARS) == kPunctChars);
+
+// The text of the answer, each distinct text written once: the host keys the
+// identifiers and literals it makes by offset, and makes each distinct one
+// once. One-byte texts (every punct) have a table of their own.
+class TextBlob {
+ public:
+  std::string text;
+
+  uint32_t add(std::string_view s) {
+    if (s.empty()) return 0;
+    if (s.size() == 1) {
+      uint32_t& at = single_[static_cast<unsigned char>(s[0])];
+      if (at == 0) at = append(s) + 1;
+      return at - 1;
+    }
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(s) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.len == 0) {
+        slot = Slot{append(s), static_cast<uint32_t>(s.size())};
+        ++used_;
+        return slot.off;
+      }
+      if (slot.len == s.size() && text.compare(slot.off, slot.len, s) == 0) return slot.off;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t off = 0;
+    uint32_t len = 0;  // 0: empty
+  };
+
+  static size_t hash(std::string_view s) {
+    uint64_t h = 14695981039346656037ULL;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return static_cast<size_t>(h);
+  }
+
+  uint32_t append(std::string_view s) {
+    if (s.size() > UINT32_MAX - text.size()) abort_request("the generated code is too large");
+    const auto off = static_cast<uint32_t>(text.size());
+    text += s;
+    return off;
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.len == 0) continue;
+      size_t i = hash(std::string_view(text).substr(slot.off, slot.len)) & mask;
+      while (slots_[i].len != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
+  std::vector<Slot> slots_;    // open addressing, at most half full
+  size_t used_ = 0;
+};
 
 void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const std::string& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -77,19 +142,18 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
 
   std::vector<ZelOutToken> tokens;
   tokens.reserve(out.size());
-  std::string out_text;
+  TextBlob blob_out;
   for (const Token& t : out.tokens()) {
     ZelOutToken o{};
     o.kind = static_cast<uint8_t>(t.kind);
     o.flag = t.flag;
     o.span = t.span;
     o.input = t.input;
-    if (out_text.size() + t.text.size() > UINT32_MAX) abort_request("the generated code is too large");
-    o.text_off = static_cast<uint32_t>(out_text.size());
+    o.text_off = blob_out.add(t.text);
     o.text_len = static_cast<uint32_t>(t.text.size());
-    out_text += t.text;
     tokens.push_back(o);
   }
+  const std::string& out_text = blob_out.text;
   deliver(sink, ZEL_OK, tokens.data(), tokens.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
           out_text.size());
   return ZEL_OK;

@@ -16,6 +16,54 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use crate::Derive;
 
+/// Declares the wire constants, and for the tests the list of their names
+/// and values, so that each is written once here.
+macro_rules! wire {
+    ($($name:ident: $ty:ty = $value:expr;)*) => {
+        $(const $name: $ty = $value;)*
+        #[cfg(test)]
+        const WIRE: &[(&str, i64)] = &[$((stringify!($name), $value as i64)),*];
+    };
+}
+
+// The wire format: the named block of `bridge.h`, name for name (a test
+// reads the header and compares).
+wire! {
+    ZEL_IN_IDENT: u8 = 0;
+    ZEL_IN_PUNCT: u8 = 1;
+    ZEL_IN_LITERAL: u8 = 2;
+    ZEL_IN_OPEN: u8 = 3;
+    ZEL_IN_CLOSE: u8 = 4;
+    ZEL_OUT_IDENT: u8 = 0;
+    ZEL_OUT_PUNCT: u8 = 1;
+    ZEL_OUT_LITERAL: u8 = 2;
+    ZEL_OUT_STRING: u8 = 3;
+    ZEL_OUT_OPEN: u8 = 4;
+    ZEL_OUT_CLOSE: u8 = 5;
+    ZEL_OUT_INPUT: u8 = 6;
+    ZEL_IDENT_PLAIN: u8 = 0;
+    ZEL_IDENT_RAW: u8 = 1;
+    ZEL_SPACING_ALONE: u8 = 0;
+    ZEL_SPACING_JOINT: u8 = 1;
+    ZEL_DELIM_PAREN: u8 = 0;
+    ZEL_DELIM_BRACE: u8 = 1;
+    ZEL_DELIM_BRACKET: u8 = 2;
+    ZEL_DELIM_NONE: u8 = 3;
+    ZEL_SPAN_CALL_SITE: i32 = -1;
+    ZEL_OK: u32 = 0;
+    ZEL_ABORT: u32 = 1;
+    ZEL_ABORT_NO_TEXT: u32 = 2;
+    ZEL_BAD_INPUT: u32 = 3;
+}
+/// Every character a punct may be (the set `Punct::new` accepts).
+const ZEL_PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+/// The names of `ZEL_IN_*` and `ZEL_OUT_*`, by number, for refusals.
+const IN_KINDS: [&str; 5] = ["Ident", "Punct", "Literal", "Open", "Close"];
+const OUT_KINDS: [&str; 7] = [
+    "Ident", "Punct", "Literal", "String", "Open", "Close", "Input",
+];
+
 #[repr(C)]
 struct InEntry {
     kind: u8,
@@ -37,28 +85,6 @@ struct OutToken {
     text_len: u32,
 }
 
-const IN_IDENT: u8 = 0;
-const IN_PUNCT: u8 = 1;
-const IN_LITERAL: u8 = 2;
-const IN_OPEN: u8 = 3;
-const IN_CLOSE: u8 = 4;
-
-const OUT_IDENT: u8 = 0;
-const OUT_PUNCT: u8 = 1;
-const OUT_LITERAL: u8 = 2;
-const OUT_STRING: u8 = 3;
-const OUT_OPEN: u8 = 4;
-const OUT_CLOSE: u8 = 5;
-const OUT_INPUT: u8 = 6;
-
-const ZEL_OK: u32 = 0;
-const ZEL_ABORT: u32 = 1;
-const ZEL_ABORT_NO_TEXT: u32 = 2;
-const ZEL_BAD_INPUT: u32 = 3;
-
-/// Every character `Punct::new` accepts.
-const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
-
 type Deliver = extern "C" fn(*mut c_void, u32, *const OutToken, usize, *const u8, usize);
 
 extern "C" {
@@ -76,7 +102,9 @@ extern "C" {
 /// Runs one derive in the core and turns its answer into the compiler's tokens.
 /// Failures panic, which the compiler reports as the derive's error.
 pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    let mut clock = Clock::start();
     let flat = flatten(input);
+    clock.lap();
     let mut reply = Reply::default();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
@@ -93,6 +121,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
             deliver,
         )
     };
+    clock.lap();
     if let Some(fault) = reply.fault {
         malformed(fault);
     }
@@ -112,26 +141,88 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
         other => malformed(&format!("unknown status {}", other)),
     }
-    if let Err(why) = check(&reply, &flat.entries) {
-        malformed(&why);
+    let text = check(&reply, &flat.entries).unwrap_or_else(|why| malformed(&why));
+    let out = build(&reply.tokens, text, &flat, &mut clock);
+    clock.lap();
+    clock.report(reply.tokens.len());
+    out
+}
+
+/// The time of each step of a request, printed to stderr with the
+/// `bench-timing` feature (for `bench/expansion.py`); free without it.
+struct Clock {
+    #[cfg(feature = "bench-timing")]
+    laps: Vec<std::time::Instant>,
+    #[cfg(feature = "bench-timing")]
+    handed_over: std::time::Duration,
+}
+
+impl Clock {
+    fn start() -> Clock {
+        let mut clock = Clock {
+            #[cfg(feature = "bench-timing")]
+            laps: Vec::with_capacity(4),
+            #[cfg(feature = "bench-timing")]
+            handed_over: std::time::Duration::ZERO,
+        };
+        clock.lap();
+        clock
     }
-    build(&reply, &flat)
+
+    fn lap(&mut self) {
+        #[cfg(feature = "bench-timing")]
+        self.laps.push(std::time::Instant::now());
+    }
+
+    /// Runs `hand_over`, a call that gives trees to the compiler, whose
+    /// time is the compiler's rather than the rebuild's.
+    fn hand_over(&mut self, hand_over: impl FnOnce() -> TokenStream) -> TokenStream {
+        #[cfg(feature = "bench-timing")]
+        let start = std::time::Instant::now();
+        let stream = hand_over();
+        #[cfg(feature = "bench-timing")]
+        {
+            self.handed_over += start.elapsed();
+        }
+        stream
+    }
+
+    fn report(&self, _tokens: usize) {
+        #[cfg(feature = "bench-timing")]
+        {
+            let ns = |i: usize| (self.laps[i + 1] - self.laps[i]).as_nanos();
+            // One line per request: input walk, core, check and rebuild
+            // less the hand-over, hand-over, output tokens.
+            eprintln!(
+                "zel_derive timing: {} {} {} {} {}",
+                ns(0),
+                ns(1),
+                ns(2) - self.handed_over.as_nanos(),
+                self.handed_over.as_nanos(),
+                _tokens
+            );
+        }
+    }
 }
 
 fn malformed(why: &str) -> ! {
     panic!("zel_derive: malformed output from the core: {}", why)
 }
 
-/// The input as the core sees it, plus the compiler's tree behind every entry.
+/// The input as the core sees it, plus the compiler's token behind every entry.
 #[derive(Default)]
 struct Flat {
     entries: Vec<InEntry>,
     text: String,
-    trees: Vec<TokenTree>,
+    /// The tree behind each entry; none behind the end of a group.
+    trees: Vec<Option<TokenTree>>,
+    /// Each entry's span (of a group's end, the closing one), read once: the
+    /// output asks for a few of them many times.
+    spans: Vec<Span>,
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree) {
+    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: Option<TokenTree>, span: Span) {
         // Entry indices travel as i32 spans, text offsets as u32.
         if self.entries.len() >= i32::MAX as usize
             || self.text.len() + text.len() > u32::MAX as usize
@@ -147,55 +238,55 @@ impl Flat {
         });
         self.text.push_str(text);
         self.trees.push(tree);
+        self.spans.push(span);
     }
 }
 
 fn flatten(input: TokenStream) -> Flat {
     let mut flat = Flat::default();
-    // The group each level belongs to; the outermost level has none.
-    let mut stack = vec![(input.into_iter(), None::<Group>)];
+    // The delimiter and closing span of the group each level belongs to; the
+    // outermost level has none.
+    let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
     while let Some((level, _)) = stack.last_mut() {
-        match level.next() {
-            Some(TokenTree::Group(group)) => {
-                let inner = group.stream().into_iter();
-                flat.push(
-                    IN_OPEN,
-                    delimiter_code(group.delimiter()),
-                    "",
-                    TokenTree::Group(group.clone()),
-                );
-                stack.push((inner, Some(group)));
+        let tree = match level.next() {
+            Some(tree) => tree,
+            None => {
+                if let Some((_, Some((delimiter, close)))) = stack.pop() {
+                    flat.push(ZEL_IN_CLOSE, delimiter, "", None, close);
+                }
+                continue;
             }
-            Some(TokenTree::Ident(ident)) => {
+        };
+        let span = tree.span();
+        match &tree {
+            TokenTree::Group(group) => {
+                let delimiter = delimiter_code(group.delimiter());
+                stack.push((
+                    group.stream().into_iter(),
+                    Some((delimiter, group.span_close())),
+                ));
+                flat.push(ZEL_IN_OPEN, delimiter, "", Some(tree), span);
+            }
+            TokenTree::Ident(ident) => {
                 let text = ident.to_string();
                 let (raw, name) = match text.strip_prefix("r#") {
-                    Some(name) => (1, name),
-                    None => (0, text.as_str()),
+                    Some(name) => (ZEL_IDENT_RAW, name),
+                    None => (ZEL_IDENT_PLAIN, text.as_str()),
                 };
-                flat.push(IN_IDENT, raw, name, TokenTree::Ident(ident));
+                flat.push(ZEL_IN_IDENT, raw, name, Some(tree), span);
             }
-            Some(TokenTree::Punct(punct)) => {
+            TokenTree::Punct(punct) => {
                 let joint = match punct.spacing() {
-                    Spacing::Alone => 0,
-                    Spacing::Joint => 1,
+                    Spacing::Alone => ZEL_SPACING_ALONE,
+                    Spacing::Joint => ZEL_SPACING_JOINT,
                 };
                 let mut buf = [0; 4];
                 let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(IN_PUNCT, joint, text, TokenTree::Punct(punct));
+                flat.push(ZEL_IN_PUNCT, joint, text, Some(tree), span);
             }
-            Some(TokenTree::Literal(literal)) => {
+            TokenTree::Literal(literal) => {
                 let text = literal.to_string();
-                flat.push(IN_LITERAL, 0, &text, TokenTree::Literal(literal));
-            }
-            None => {
-                if let Some((_, Some(group))) = stack.pop() {
-                    flat.push(
-                        IN_CLOSE,
-                        delimiter_code(group.delimiter()),
-                        "",
-                        TokenTree::Group(group),
-                    );
-                }
+                flat.push(ZEL_IN_LITERAL, 0, &text, Some(tree), span);
             }
         }
     }
@@ -204,10 +295,10 @@ fn flatten(input: TokenStream) -> Flat {
 
 fn delimiter_code(d: Delimiter) -> u8 {
     match d {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
+        Delimiter::Parenthesis => ZEL_DELIM_PAREN,
+        Delimiter::Brace => ZEL_DELIM_BRACE,
+        Delimiter::Bracket => ZEL_DELIM_BRACKET,
+        Delimiter::None => ZEL_DELIM_NONE,
     }
 }
 
@@ -271,152 +362,301 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
 }
 
-fn text_of<'a>(blob: &'a [u8], t: &OutToken) -> Option<&'a str> {
-    let start = t.text_off as usize;
-    let end = start.checked_add(t.text_len as usize)?;
-    str::from_utf8(blob.get(start..end)?).ok()
-}
-
-/// Checks all that `build` relies on, so that building cannot go wrong halfway.
-fn check(reply: &Reply, entries: &[InEntry]) -> Result<(), String> {
+/// Checks all that `build` relies on, so that building cannot go wrong
+/// halfway, and returns the text. The text is checked as UTF-8 once, each
+/// token's range within it by its ends.
+fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
+    let text = str::from_utf8(&reply.text)
+        .map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))?;
+    let bytes = text.as_bytes();
+    let tokens = reply.tokens.as_slice();
     let mut depth = 0usize;
-    for (i, t) in reply.tokens.iter().enumerate() {
-        let fail = |why: String| Err(format!("token {}: {}", i, why));
-        if t.span < -1 || (t.span >= 0 && t.span as usize >= entries.len()) {
+    // Index loops here and in `build`: the crate runs unoptimised in users'
+    // builds, where every iterator step is a call.
+    let mut i = 0;
+    while i < tokens.len() {
+        let t = &tokens[i];
+        let fail = |why: String| match OUT_KINDS.get(t.kind as usize) {
+            Some(kind) => Err(format!("token {} ({}): {}", i, kind, why)),
+            None => Err(format!("token {}: {}", i, why)),
+        };
+        if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
             return fail(format!("span {} is not an input entry", t.span));
         }
         match t.kind {
-            OUT_IDENT | OUT_PUNCT | OUT_LITERAL | OUT_STRING => {
-                let text = match text_of(&reply.text, t) {
-                    Some(text) => text,
-                    None => return fail("its text is outside the text or not UTF-8".to_string()),
-                };
-                if (t.kind == OUT_IDENT || t.kind == OUT_PUNCT) && t.flag > 1 {
+            ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
+                // In u64, where the sum cannot overflow on any target.
+                let end = t.text_off as u64 + t.text_len as u64;
+                if end > text.len() as u64 {
+                    return fail(format!(
+                        "its text {}..{} is outside the text of {} bytes",
+                        t.text_off,
+                        end,
+                        text.len()
+                    ));
+                }
+                let (start, end) = (t.text_off as usize, end as usize);
+                if !starts_char(bytes, start) || !starts_char(bytes, end) {
+                    return fail(format!("its text {}..{} splits a character", start, end));
+                }
+                if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > 1 {
                     return fail(format!("flag {} is out of range", t.flag));
                 }
-                if t.kind == OUT_PUNCT && (text.len() != 1 || !PUNCT_CHARS.contains(text)) {
-                    return fail(format!("{:?} is not a punctuation character", text));
+                if t.kind == ZEL_OUT_PUNCT
+                    && (t.text_len != 1 || bytes[start] >= 128 || !IS_PUNCT[bytes[start] as usize])
+                {
+                    return fail(format!(
+                        "{:?} is not a punctuation character",
+                        &text[start..end]
+                    ));
                 }
             }
-            OUT_OPEN if t.flag > 3 => return fail(format!("delimiter {} is out of range", t.flag)),
-            OUT_OPEN => depth += 1,
-            OUT_CLOSE if depth == 0 => {
+            ZEL_OUT_OPEN if t.flag > ZEL_DELIM_NONE => {
+                return fail(format!("delimiter {} is out of range", t.flag))
+            }
+            ZEL_OUT_OPEN => depth += 1,
+            ZEL_OUT_CLOSE if depth == 0 => {
                 return fail("a group is closed that was not opened".to_string())
             }
-            OUT_CLOSE => depth -= 1,
-            OUT_INPUT => match entries.get(t.input as usize) {
+            ZEL_OUT_CLOSE => depth -= 1,
+            ZEL_OUT_INPUT => match entries.get(t.input as usize) {
                 None => return fail(format!("input entry {} does not exist", t.input)),
-                Some(e) if e.kind == IN_CLOSE => {
-                    return fail(format!("input entry {} is the end of a group", t.input))
+                Some(e) if e.kind == ZEL_IN_CLOSE => {
+                    return fail(format!(
+                        "input entry {} is a {}, the end of a group",
+                        t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
+                    ))
                 }
                 Some(_) => {}
             },
             kind => return fail(format!("unknown kind {}", kind)),
         }
+        i += 1;
     }
     if depth != 0 {
         return Err(format!("groups left open at the end: {}", depth));
     }
-    Ok(())
+    Ok(text)
 }
 
+/// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
+#[inline(always)]
+fn starts_char(bytes: &[u8], at: usize) -> bool {
+    // Continuation bytes are 0b10xx_xxxx.
+    at >= bytes.len() || bytes[at] & 0xc0 != 0x80
+}
+
+/// `ZEL_PUNCT_CHARS` as a table by ASCII code.
+const IS_PUNCT: [bool; 128] = {
+    let chars = ZEL_PUNCT_CHARS.as_bytes();
+    let mut table = [false; 128];
+    let mut i = 0;
+    while i < chars.len() {
+        table[chars[i] as usize] = true;
+        i += 1;
+    }
+    table
+};
+
 /// Rebuilds the checked tokens into the compiler's trees.
-fn build(reply: &Reply, flat: &Flat) -> TokenStream {
-    let mut literals: Vec<(String, Literal)> = Vec::new();
-    let span_of = |s: i32| match usize::try_from(s) {
-        Err(_) => Span::call_site(),
-        Ok(i) => match &flat.trees[i] {
-            TokenTree::Group(g) if flat.entries[i].kind == IN_CLOSE => g.span_close(),
-            tree => tree.span(),
-        },
-    };
-    // The outermost level is the bottom entry; its delimiter and span are unused.
-    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> =
-        vec![(Delimiter::None, Span::call_site(), Vec::new())];
-    for t in &reply.tokens {
-        // Re-emitted trees and group ends need neither a span nor a text.
-        let (span, text) = match t.kind {
-            OUT_INPUT | OUT_CLOSE => (Span::call_site(), ""),
-            _ => (span_of(t.span), text_of(&reply.text, t).unwrap_or_default()),
-        };
+fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> TokenStream {
+    let mut leaves = Leaves::new(text, &flat.spans);
+    let mut groups = Groups::default();
+    // Slices, not vectors, are indexed without a call when unoptimised.
+    let inputs: &[Option<TokenTree>] = &flat.trees;
+    let mut i = 0;
+    while i < tokens.len() {
+        let t = &tokens[i];
+        i += 1;
         let tree = match t.kind {
-            OUT_IDENT if t.flag == 1 => TokenTree::Ident(Ident::new_raw(text, span)),
-            OUT_IDENT => TokenTree::Ident(Ident::new(text, span)),
-            OUT_PUNCT => {
-                let spacing = if t.flag == 1 {
-                    Spacing::Joint
-                } else {
-                    Spacing::Alone
+            ZEL_OUT_OPEN => {
+                groups.open(delimiter(t.flag), leaves.span(t.span));
+                continue;
+            }
+            ZEL_OUT_CLOSE => groups.close(clock),
+            ZEL_OUT_INPUT => match &inputs[t.input as usize] {
+                Some(tree) => tree.clone(),
+                None => malformed("the end of a group re-emitted"),
+            },
+            _ => leaves.leaf(t),
+        };
+        groups.trees.push(tree);
+    }
+    groups.finish(clock)
+}
+
+fn delimiter(flag: u8) -> Delimiter {
+    match flag {
+        ZEL_DELIM_PAREN => Delimiter::Parenthesis,
+        ZEL_DELIM_BRACE => Delimiter::Brace,
+        ZEL_DELIM_BRACKET => Delimiter::Bracket,
+        _ => Delimiter::None,
+    }
+}
+
+/// The groups being rebuilt: the trees of every open level in one vector,
+/// each level starting where its group's entry in `open` says.
+#[derive(Default)]
+struct Groups {
+    trees: Vec<TokenTree>,
+    open: Vec<(Delimiter, Span, usize)>,
+}
+
+impl Groups {
+    fn open(&mut self, delimiter: Delimiter, span: Span) {
+        self.open.push((delimiter, span, self.trees.len()));
+    }
+
+    /// The innermost open group, closed (`check` made sure there is one).
+    fn close(&mut self, clock: &mut Clock) -> TokenTree {
+        let (delimiter, span, start) = match self.open.pop() {
+            Some(level) => level,
+            None => malformed("unbalanced groups"),
+        };
+        let trees = self.trees.split_off(start);
+        let stream = clock.hand_over(|| trees.into_iter().collect());
+        let mut group = Group::new(delimiter, stream);
+        group.set_span(span);
+        TokenTree::Group(group)
+    }
+
+    fn finish(self, clock: &mut Clock) -> TokenStream {
+        if !self.open.is_empty() {
+            malformed("unbalanced groups");
+        }
+        let trees = self.trees;
+        clock.hand_over(|| trees.into_iter().collect())
+    }
+}
+
+/// Makes the leaf trees. Each distinct identifier and literal is made once
+/// per request and then cloned: a new `Ident` is validated and interned,
+/// a new `Literal` is lexed by the compiler, while a clone is a copy. The
+/// core writes each distinct text once, so its offset names it; the
+/// generators make few distinct ones (the `0` of `self.0`, the type's name)
+/// many times over. A lookup is one index whatever the number of distinct
+/// texts (a 30,000-variant enum has 30,000 discriminants), so the caches
+/// need no cap; they live for one request.
+struct Leaves<'a> {
+    text: &'a str,
+    spans: &'a [Span],
+    call_site: Span,
+    /// By text offset: 0, or 1 + the index in `idents` of the plain
+    /// identifier made from the text there.
+    ident_at: Vec<u32>,
+    idents: Vec<(u32, Ident)>,
+    /// The same for literals.
+    literal_at: Vec<u32>,
+    literals: Vec<(u32, Literal)>,
+}
+
+/// The tree made from the `len` bytes of text at `off`: a clone of the one
+/// made before, or a new one from `make`, kept for next time.
+#[inline(always)]
+fn cached<T: Clone>(
+    at: &mut [u32],
+    made: &mut Vec<(u32, T)>,
+    off: usize,
+    len: u32,
+    make: impl FnOnce() -> T,
+) -> T {
+    if off >= at.len() {
+        return make(); // an empty text at the very end
+    }
+    let slot = at[off] as usize;
+    let before: &[(u32, T)] = made;
+    if slot != 0 && slot <= before.len() && before[slot - 1].0 == len {
+        return before[slot - 1].1.clone();
+    }
+    let tree = make();
+    made.push((len, tree.clone()));
+    at[off] = made.len() as u32;
+    tree
+}
+
+impl<'a> Leaves<'a> {
+    fn new(text: &'a str, spans: &'a [Span]) -> Leaves<'a> {
+        Leaves {
+            text,
+            spans,
+            call_site: Span::call_site(),
+            ident_at: vec![0; text.len()],
+            idents: Vec::new(),
+            literal_at: vec![0; text.len()],
+            literals: Vec::new(),
+        }
+    }
+
+    /// The span of input entry `s`, or the call site.
+    #[inline(always)]
+    fn span(&self, s: i32) -> Span {
+        if s < 0 {
+            return self.call_site;
+        }
+        self.spans[s as usize]
+    }
+
+    fn leaf(&mut self, t: &OutToken) -> TokenTree {
+        let span = self.span(t.span);
+        let off = t.text_off as usize;
+        // Only a tree that is not cached needs its text.
+        let all = self.text;
+        let text = || &all[off..off + t.text_len as usize];
+        match t.kind {
+            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
+                TokenTree::Ident(Ident::new_raw(text(), span))
+            }
+            ZEL_OUT_IDENT => {
+                let mut ident = cached(
+                    &mut self.ident_at,
+                    &mut self.idents,
+                    off,
+                    t.text_len,
+                    || Ident::new(text(), span),
+                );
+                ident.set_span(span);
+                TokenTree::Ident(ident)
+            }
+            ZEL_OUT_PUNCT => {
+                let spacing = match t.flag {
+                    ZEL_SPACING_JOINT => Spacing::Joint,
+                    _ => Spacing::Alone,
                 };
-                let mut punct = Punct::new(text.chars().next().unwrap_or('?'), spacing);
+                let mut punct = Punct::new(self.text.as_bytes()[off] as char, spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
             }
-            OUT_LITERAL => {
-                // Lexing a literal asks the compiler; the generators make few
-                // distinct ones (the `0` of `self.0`, dozens of times), so
-                // each text is lexed once per request.
-                let mut literal = match literals.iter().find(|(t, _)| t == text) {
-                    Some((_, literal)) => literal.clone(),
-                    None => match text.parse::<Literal>() {
-                        Ok(literal) => {
-                            if literals.len() < 8 {
-                                literals.push((text.to_string(), literal.clone()));
-                            }
-                            literal
-                        }
-                        Err(_) => malformed(&format!("{:?} is not one literal", text)),
+            ZEL_OUT_LITERAL => {
+                let mut literal = cached(
+                    &mut self.literal_at,
+                    &mut self.literals,
+                    off,
+                    t.text_len,
+                    || {
+                        text().parse::<Literal>().unwrap_or_else(|_| {
+                            malformed(&format!("{:?} is not one literal", text()))
+                        })
                     },
-                };
+                );
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
-            OUT_STRING => {
-                let mut literal = Literal::string(text);
+            _ => {
+                let mut literal = Literal::string(text());
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
-            OUT_OPEN => {
-                let delimiter = match t.flag {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    _ => Delimiter::None,
-                };
-                stack.push((delimiter, span, Vec::new()));
-                continue;
-            }
-            OUT_CLOSE => {
-                let (delimiter, open_span, trees) = match stack.pop() {
-                    Some(level) if !stack.is_empty() => level,
-                    _ => malformed("unbalanced groups"),
-                };
-                let mut group = Group::new(delimiter, trees.into_iter().collect());
-                group.set_span(open_span);
-                TokenTree::Group(group)
-            }
-            _ => flat.trees[t.input as usize].clone(),
-        };
-        match stack.last_mut() {
-            Some((_, _, trees)) => trees.push(tree),
-            None => malformed("unbalanced groups"),
         }
-    }
-    match stack.pop() {
-        Some((_, _, trees)) if stack.is_empty() => trees.into_iter().collect(),
-        _ => malformed("unbalanced groups"),
     }
 }
 
 #[cfg(test)]
 mod tests {
     //! The checks on the core's answer, fed malformed answers directly: they
-    //! work on plain data, so they run outside a macro.
+    //! work on plain data, so they run outside a macro. And the tables that
+    //! this file and `lib.rs` share with `bridge.h`, read from the header.
     use super::*;
 
-    /// What a case is, its tokens, and None when accepted, else how the
-    /// error starts and a word that names the reason.
-    type Case<'a> = (&'a str, Vec<OutToken>, Option<(&'a str, &'a str)>);
     /// The arguments of one `deliver` call after the sink.
     type Call = (u32, *const OutToken, usize, *const u8, usize);
 
@@ -453,160 +693,181 @@ mod tests {
             text: text.to_vec(),
             fault: None,
         };
-        check(&reply, &entries(input))
+        check(&reply, &entries(input)).map(|_| ())
     }
 
     #[test]
     fn answers_are_checked_in_full() {
-        // The input: ident, punct, open, literal, close.
-        let input = [IN_IDENT, IN_PUNCT, IN_OPEN, IN_LITERAL, IN_CLOSE];
-        let text = b"abc;'\xff\xfe\xe2\x82\xac\"s\"";
-        let ident = tok(OUT_IDENT, 0, -1, 0, 0, 3);
-        let open = tok(OUT_OPEN, 1, -1, 0, 0, 0);
-        let close = tok(OUT_CLOSE, 0, -1, 0, 0, 0);
-        let cases: Vec<Case> = vec![
-            ("nothing", vec![], None),
-            ("a group", vec![open, ident, close], None),
-            ("nested groups", vec![open, open, close, close], None),
-            ("raw ident", vec![tok(OUT_IDENT, 1, -1, 0, 0, 3)], None),
-            ("joint punct", vec![tok(OUT_PUNCT, 1, -1, 0, 3, 1)], None),
-            ("lifetime quote", vec![tok(OUT_PUNCT, 0, -1, 0, 4, 1)], None),
+        let input = [
+            ZEL_IN_IDENT,
+            ZEL_IN_PUNCT,
+            ZEL_IN_OPEN,
+            ZEL_IN_LITERAL,
+            ZEL_IN_CLOSE,
+        ];
+        // abc 0..3, `;` 3, `'` 4, `€` 5..8, `"s"` 8..11.
+        let text = "abc;'\u{20ac}\"s\"".as_bytes();
+        let ident = tok(ZEL_OUT_IDENT, 0, -1, 0, 0, 3);
+        let open = tok(ZEL_OUT_OPEN, 1, -1, 0, 0, 0);
+        let close = tok(ZEL_OUT_CLOSE, 0, -1, 0, 0, 0);
+        let punct = |flag, off, len| tok(ZEL_OUT_PUNCT, flag, -1, 0, off, len);
+        let string = |off, len| tok(ZEL_OUT_STRING, 0, -1, 0, off, len);
+        let input_tok = |entry| tok(ZEL_OUT_INPUT, 0, -1, entry, 0, 0);
+        let ident_with = |flag, span, off, len| tok(ZEL_OUT_IDENT, flag, span, 0, off, len);
+        // What a case is, its tokens, and the refusal it must give.
+        let cases: Vec<(&str, Vec<OutToken>, Result<(), &str>)> = vec![
+            ("nothing", vec![], Ok(())),
+            ("a group", vec![open, ident, close], Ok(())),
+            ("nested groups", vec![open, open, close, close], Ok(())),
+            ("raw ident", vec![ident_with(1, -1, 0, 3)], Ok(())),
+            ("joint punct", vec![punct(1, 3, 1)], Ok(())),
+            ("lifetime quote", vec![punct(0, 4, 1)], Ok(())),
             (
                 "literal text",
-                vec![tok(OUT_LITERAL, 0, -1, 0, 10, 3)],
-                None,
+                vec![tok(ZEL_OUT_LITERAL, 0, -1, 0, 8, 3)],
+                Ok(()),
             ),
-            ("string value", vec![tok(OUT_STRING, 0, -1, 0, 7, 3)], None),
+            ("string value", vec![string(5, 3)], Ok(())),
+            ("empty string value at the end", vec![string(11, 0)], Ok(())),
+            ("last span", vec![ident_with(0, 4, 0, 3)], Ok(())),
+            ("input leaf", vec![input_tok(0)], Ok(())),
+            ("input group", vec![input_tok(2)], Ok(())),
             (
-                "empty string value",
-                vec![tok(OUT_STRING, 0, -1, 0, 13, 0)],
-                None,
+                "close first",
+                vec![close],
+                Err("token 0 (Close): a group is closed that was not opened"),
             ),
-            ("last span", vec![tok(OUT_IDENT, 0, 4, 0, 0, 3)], None),
-            ("input leaf", vec![tok(OUT_INPUT, 0, -1, 0, 0, 0)], None),
-            ("input group", vec![tok(OUT_INPUT, 0, -1, 2, 0, 0)], None),
-            ("close first", vec![close], Some(("token 0:", "closed"))),
             (
                 "close twice",
                 vec![open, close, close],
-                Some(("token 2:", "closed")),
+                Err("token 2 (Close): a group is closed that was not opened"),
             ),
-            ("left open", vec![open, open, close], Some(("", "open"))),
+            (
+                "left open",
+                vec![open, open, close],
+                Err("groups left open at the end: 1"),
+            ),
             (
                 "delimiter",
-                vec![tok(OUT_OPEN, 4, -1, 0, 0, 0)],
-                Some(("token 0:", "delimiter")),
+                vec![tok(ZEL_OUT_OPEN, 4, -1, 0, 0, 0)],
+                Err("token 0 (Open): delimiter 4 is out of range"),
             ),
             (
                 "span below",
-                vec![tok(OUT_IDENT, 0, -2, 0, 0, 3)],
-                Some(("token 0:", "span")),
+                vec![ident_with(0, -2, 0, 3)],
+                Err("token 0 (Ident): span -2 is not an input entry"),
             ),
             (
                 "span past",
-                vec![tok(OUT_IDENT, 0, 5, 0, 0, 3)],
-                Some(("token 0:", "span")),
+                vec![ident_with(0, 5, 0, 3)],
+                Err("token 0 (Ident): span 5 is not an input entry"),
             ),
             (
                 "span max",
-                vec![open, tok(OUT_CLOSE, 0, i32::MAX, 0, 0, 0)],
-                Some(("token 1:", "span")),
+                vec![open, tok(ZEL_OUT_CLOSE, 0, i32::MAX, 0, 0, 0)],
+                Err("token 1 (Close): span 2147483647 is not an input entry"),
             ),
             (
                 "input past",
-                vec![tok(OUT_INPUT, 0, -1, 5, 0, 0)],
-                Some(("token 0:", "input")),
+                vec![input_tok(5)],
+                Err("token 0 (Input): input entry 5 does not exist"),
             ),
             (
                 "input max",
-                vec![tok(OUT_INPUT, 0, -1, u32::MAX, 0, 0)],
-                Some(("token 0:", "input")),
+                vec![input_tok(u32::MAX)],
+                Err("token 0 (Input): input entry 4294967295 does not exist"),
             ),
             (
                 "input close",
-                vec![tok(OUT_INPUT, 0, -1, 4, 0, 0)],
-                Some(("token 0:", "end of a group")),
+                vec![input_tok(4)],
+                Err("token 0 (Input): input entry 4 is a Close, the end of a group"),
             ),
             (
                 "text past",
-                vec![tok(OUT_IDENT, 0, -1, 0, 12, 2)],
-                Some(("token 0:", "outside")),
+                vec![ident_with(0, -1, 10, 2)],
+                Err("token 0 (Ident): its text 10..12 is outside the text of 11 bytes"),
             ),
             (
                 "text offset max",
-                vec![tok(OUT_STRING, 0, -1, 0, u32::MAX, 1)],
-                Some(("token 0:", "outside")),
+                vec![string(u32::MAX, 1)],
+                Err("token 0 (String): its text 4294967295..4294967296 is outside the text of 11 bytes"),
             ),
             (
                 "text wraps",
-                vec![tok(OUT_STRING, 0, -1, 0, 2, u32::MAX)],
-                Some(("token 0:", "outside")),
+                vec![string(2, u32::MAX)],
+                Err("token 0 (String): its text 2..4294967297 is outside the text of 11 bytes"),
             ),
             (
-                "not UTF-8",
-                vec![tok(OUT_IDENT, 0, -1, 0, 5, 2)],
-                Some(("token 0:", "UTF-8")),
+                "cut UTF-8 at the end",
+                vec![string(5, 2)],
+                Err("token 0 (String): its text 5..7 splits a character"),
             ),
             (
-                "cut UTF-8",
-                vec![tok(OUT_STRING, 0, -1, 0, 7, 2)],
-                Some(("token 0:", "UTF-8")),
+                "cut UTF-8 at the start",
+                vec![ident_with(0, -1, 6, 2)],
+                Err("token 0 (Ident): its text 6..8 splits a character"),
             ),
             (
                 "ident flag",
-                vec![tok(OUT_IDENT, 2, -1, 0, 0, 3)],
-                Some(("token 0:", "flag")),
+                vec![ident_with(2, -1, 0, 3)],
+                Err("token 0 (Ident): flag 2 is out of range"),
             ),
             (
                 "punct flag",
-                vec![tok(OUT_PUNCT, 9, -1, 0, 3, 1)],
-                Some(("token 0:", "flag")),
+                vec![punct(9, 3, 1)],
+                Err("token 0 (Punct): flag 9 is out of range"),
             ),
             (
                 "punct of two",
-                vec![tok(OUT_PUNCT, 0, -1, 0, 2, 2)],
-                Some(("token 0:", "punctuation")),
+                vec![punct(0, 3, 2)],
+                Err("token 0 (Punct): \";'\" is not a punctuation character"),
             ),
             (
                 "punct letter",
-                vec![tok(OUT_PUNCT, 0, -1, 0, 0, 1)],
-                Some(("token 0:", "punctuation")),
+                vec![punct(0, 0, 1)],
+                Err("token 0 (Punct): \"a\" is not a punctuation character"),
             ),
             (
                 "punct empty",
-                vec![tok(OUT_PUNCT, 0, -1, 0, 0, 0)],
-                Some(("token 0:", "punctuation")),
+                vec![punct(0, 0, 0)],
+                Err("token 0 (Punct): \"\" is not a punctuation character"),
             ),
             (
                 "punct non-ASCII",
-                vec![tok(OUT_PUNCT, 0, -1, 0, 7, 3)],
-                Some(("token 0:", "punctuation")),
+                vec![punct(0, 5, 3)],
+                Err("token 0 (Punct): \"\u{20ac}\" is not a punctuation character"),
             ),
             (
                 "unknown kind",
                 vec![tok(7, 0, -1, 0, 0, 0)],
-                Some(("token 0:", "kind 7")),
+                Err("token 0: unknown kind 7"),
             ),
             (
                 "kind max",
                 vec![ident, tok(u8::MAX, 0, -1, 0, 0, 0)],
-                Some(("token 1:", "kind 255")),
+                Err("token 1: unknown kind 255"),
             ),
         ];
         for (what, tokens, expected) in cases {
             let got = checked(tokens, text, &input);
-            match (expected, got) {
-                (None, Ok(())) => {}
-                (Some((start, word)), Err(why)) => {
-                    assert!(
-                        why.starts_with(start) && why.contains(word),
-                        "{}: got {:?}",
-                        what,
-                        why
-                    )
-                }
-                (expected, got) => panic!("{}: got {:?}, expected {:?}", what, got, expected),
-            }
+            assert_eq!(got, expected.map_err(str::to_string), "{}", what);
+        }
+
+        // The text is checked as a whole, whether or not a token uses it.
+        for (what, text, expected) in [
+            (
+                "not UTF-8",
+                &b"ab\xffc"[..],
+                "the text is not UTF-8 from byte 2",
+            ),
+            (
+                "cut at the end",
+                &b"ab\xe2\x82"[..],
+                "the text is not UTF-8 from byte 2",
+            ),
+        ] {
+            let got = checked(vec![ident_with(0, -1, 0, 2)], text, &input);
+            assert_eq!(got, Err(expected.to_string()), "{}", what);
         }
     }
 
@@ -628,8 +889,8 @@ mod tests {
     #[test]
     fn deliveries_are_copied_once_and_only_when_valid() {
         let tokens = [
-            tok(OUT_IDENT, 0, -1, 0, 0, 1),
-            tok(OUT_PUNCT, 0, -1, 0, 1, 1),
+            tok(ZEL_OUT_IDENT, 0, -1, 0, 0, 1),
+            tok(ZEL_OUT_PUNCT, 0, -1, 0, 1, 1),
         ];
         let text = b"x;";
         let good = (
@@ -707,5 +968,110 @@ mod tests {
             text.as_ptr(),
             text.len(),
         );
+    }
+
+    /// bridge.h without its comments.
+    fn header() -> String {
+        let mut out = String::new();
+        let mut rest = include_str!("bridge.h");
+        while let Some(at) = rest.find("/*").or_else(|| rest.find("//")) {
+            // Whichever comment comes first.
+            let block = rest.find("/*").unwrap_or(usize::MAX);
+            let line = rest.find("//").unwrap_or(usize::MAX);
+            out.push_str(&rest[..at]);
+            rest = if block < line {
+                &rest[block + rest[block..].find("*/").expect("closed comment") + 2..]
+            } else {
+                &rest[line + rest[line..].find('\n').unwrap_or(rest.len() - line)..]
+            };
+        }
+        out.push_str(rest);
+        out
+    }
+
+    #[test]
+    fn wire_format_matches_bridge_h() {
+        let header = header();
+        let mut numbers = Vec::new();
+        let mut punct_chars = None;
+        for line in header.lines() {
+            if let Some(define) = line.trim().strip_prefix("#define ") {
+                let (name, value) = define.split_once(' ').unwrap_or((define, ""));
+                let value = value.trim();
+                if name == "ZEL_PUNCT_CHARS" {
+                    punct_chars = Some(value.trim_matches('"').to_string());
+                } else if let Ok(n) = value.trim_matches(&['(', ')'][..]).parse::<i64>() {
+                    numbers.push((name.to_string(), n));
+                }
+                continue;
+            }
+            // Enumerators: `NAME = value` between `{`, `,` and `}`.
+            for part in line.split(['{', ',', '}']) {
+                if let Some((name, value)) = part.split_once('=') {
+                    let name = name.trim().trim_start_matches("enum").trim();
+                    if name.starts_with("ZEL_") {
+                        let value = value.trim().trim_end_matches(';').trim();
+                        numbers.push((name.to_string(), value.parse().expect(value)));
+                    }
+                }
+            }
+        }
+        let mut ours: Vec<(String, i64)> = WIRE.iter().map(|&(n, v)| (n.to_string(), v)).collect();
+        numbers.sort();
+        ours.sort();
+        assert_eq!(ours, numbers, "host.rs against bridge.h");
+        assert_eq!(punct_chars.as_deref(), Some(ZEL_PUNCT_CHARS));
+        // The kind names follow the numbers.
+        for (names, prefix) in [(&IN_KINDS[..], "ZEL_IN_"), (&OUT_KINDS[..], "ZEL_OUT_")] {
+            let kinds: Vec<&(&str, i64)> =
+                WIRE.iter().filter(|(n, _)| n.starts_with(prefix)).collect();
+            assert_eq!(kinds.len(), names.len(), "{}", prefix);
+            for (name, value) in kinds {
+                assert_eq!(
+                    names[*value as usize].to_uppercase(),
+                    name[prefix.len()..],
+                    "{}",
+                    name
+                );
+            }
+        }
+    }
+
+    #[test]
+    fn derive_numbers_match_bridge_h() {
+        let header = header();
+        let list = &header[header.find("#define ZEL_DERIVES(X)").expect("ZEL_DERIVES")..];
+        let list = &list[..list.find("\n\n").unwrap_or(list.len())];
+        let core: Vec<&str> = list
+            .split("X(")
+            .skip(1)
+            .map(|item| &item[..item.find(')').expect("X(name)")])
+            .collect();
+        assert!(core.len() > 1, "{:?}", core);
+
+        let lib = include_str!("../lib.rs");
+        let body = &lib[lib.find("pub(crate) enum Derive {").expect("enum Derive")..];
+        let body = &body[body.find('{').unwrap() + 1..body.find('}').unwrap()];
+        // Without `=`, a variant's number is its position.
+        assert!(!body.contains('='), "{}", body);
+        let variants: Vec<&str> = body
+            .split(',')
+            .map(str::trim)
+            .filter(|v| !v.is_empty())
+            .collect();
+        let between = |text: &'static str, start: &str, ends: &[char]| -> Vec<&'static str> {
+            text.split(start)
+                .skip(1)
+                .map(|s| &s[..s.find(ends).expect(start)])
+                .collect()
+        };
+        let derives = between(lib, "#[proc_macro_derive(", &[',', ')']);
+        let calls = between(lib, "host::expand(Derive::", &[',']);
+        assert_eq!(variants, core, "enum Derive against ZEL_DERIVES");
+        assert_eq!(
+            derives, core,
+            "#[proc_macro_derive] names against ZEL_DERIVES"
+        );
+        assert_eq!(calls, core, "the derive each macro asks for");
     }
 }

@@ -51,6 +51,7 @@ class Quote::Builder {
     uint32_t index = 0;
     while (index < q_.names_.size() && q_.names_[index] != name) ++index;
     if (index == q_.names_.size()) {
+      if (index == kMaxPlaceholders) internal_error("template with too many placeholders");
       q_.names_.push_back(name);
       q_.uses_.push_back(0);
     }
@@ -99,7 +100,7 @@ class Quote::Builder {
     switch (e.kind) {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
-        t.flag = e.flag;
+        t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
         t.text.assign(buf_.text(i));
         break;
       case Entry::Kind::Punct: {
@@ -107,7 +108,7 @@ class Quote::Builder {
         t.text.assign(buf_.text(i));
         const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
                            is_emitted_pair(t.text[0], buf_.text(i + 1)[0]);
-        t.flag = static_cast<uint8_t>(joint ? Spacing::Joint : Spacing::Alone);
+        t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
         break;
       }
       case Entry::Kind::Literal:
@@ -116,7 +117,7 @@ class Quote::Builder {
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;
-        t.flag = e.flag;
+        t.set_delimiter(e.delimiter());
         break;
       case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
     }
@@ -139,20 +140,47 @@ ZEL_COLD Quote::Quote(std::string_view source) {
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const {
   // Bind every placeholder to its argument once.
-  std::vector<const Arg*> bound(names_.size(), nullptr);
+  const Arg* bound[kMaxPlaceholders] = {};
   for (size_t v = 0; v < names_.size(); ++v) {
     for (const Arg& a : args) {
       if (a.name == names_[v]) bound[v] = &a;
     }
     if (bound[v] == nullptr) internal_error("template placeholder `#" + names_[v] + "` has no value");
   }
+  // The exact size first: one allocation, and no token moved twice.
+  size_t size = out.size();
+  const TokenStream* taken = nullptr;  // a stream taken over, if any
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    const Node& node = nodes_[i];
+    if (node.kind == Node::Kind::Token) {
+      ++size;
+    } else if (node.kind == Node::Kind::Var) {
+      const Arg* a = bound[node.var];
+      if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
+      size += a->one->size();
+      if (a->owned != nullptr && uses_[node.var] == 1 && taken == nullptr) taken = a->owned;
+    } else if (node.kind == Node::Kind::Repeat) {
+      const size_t count = repeat_count(i, bound);
+      if (count > 0 && node.has_sep) size += count - 1;
+      for (size_t r = 0; r < count; ++r) {
+        for (size_t k = i + 1; k < node.end; ++k) {
+          const Node& inner = nodes_[k];
+          const Arg* a = inner.kind == Node::Kind::Token ? nullptr : bound[inner.var];
+          size += a == nullptr ? 1 : (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+        }
+      }
+      i = node.end;
+    }
+  }
+  // A stream taken over with room for the rest becomes the output's buffer
+  // (see TokenStream::append); otherwise the output gets the room now.
+  if (!(out.empty() && taken != nullptr && taken->capacity() >= size)) out.reserve_total(size);
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     switch (node.kind) {
       case Node::Kind::Token: out.push(node.token); break;
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
-        if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
         if (a->owned != nullptr && uses_[node.var] == 1) {
           out.append(std::move(*a->owned));
         } else {
@@ -161,17 +189,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
         break;
       }
       case Node::Kind::Repeat: {
-        const size_t none = static_cast<size_t>(-1);
-        size_t count = none;
-        for (size_t k = i + 1; k < node.end; ++k) {
-          if (nodes_[k].kind != Node::Kind::Var) continue;
-          const Arg* a = bound[nodes_[k].var];
-          if (a->many == nullptr) continue;
-          if (count != none && count != a->many->size())
-            internal_error("template repetition over lists of different lengths");
-          count = a->many->size();
-        }
-        if (count == none) internal_error("template repetition contains no list");
+        const size_t count = repeat_count(i, bound);
         for (size_t r = 0; r < count; ++r) {
           if (r > 0 && node.has_sep) out.push(node.token);
           for (size_t k = i + 1; k < node.end; ++k) {
@@ -190,6 +208,21 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::EndRepeat: break;
     }
   }
+}
+
+size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
+  const size_t none = static_cast<size_t>(-1);
+  size_t count = none;
+  for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
+    if (nodes_[k].kind != Node::Kind::Var) continue;
+    const Arg* a = bound[nodes_[k].var];
+    if (a->many == nullptr) continue;
+    if (count != none && count != a->many->size())
+      internal_error("template repetition over lists of different lengths");
+    count = a->many->size();
+  }
+  if (count == none) internal_error("template repetition contains no list");
+  return count;
 }
 
 TokenStream ident_stream(std::string_view text) {

@@ -57,6 +57,13 @@ class Quote {
     uint32_t end = 0;  // Repeat: index of its EndRepeat
   };
   class Builder;
+  /// How often the repetition at node `repeat` repeats: the length of the
+  /// lists inside it, which must agree.
+  size_t repeat_count(size_t repeat, const Arg* const* bound) const;
+
+  // An expansion binds placeholders on the stack, without an allocation.
+  static constexpr size_t kMaxPlaceholders = 16;
+
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
   std::vector<uint32_t> uses_;  // occurrences of each placeholder

@@ -8,6 +8,13 @@ namespace zel {
 void TokenStream::append(TokenStream&& other) {
   if (tokens_.empty()) {
     tokens_ = std::move(other.tokens_);
+  } else if (other.tokens_.size() > tokens_.size() &&
+             other.tokens_.capacity() - other.tokens_.size() >= tokens_.size()) {
+    // Our few tokens go in front, inside the other's buffer: the large
+    // stream moves within memory it already has instead of into new memory.
+    other.tokens_.insert(other.tokens_.begin(), std::make_move_iterator(tokens_.begin()),
+                         std::make_move_iterator(tokens_.end()));
+    tokens_.swap(other.tokens_);
   } else {
     tokens_.insert(tokens_.end(), std::make_move_iterator(other.tokens_.begin()),
                    std::make_move_iterator(other.tokens_.end()));
@@ -20,7 +27,7 @@ void TokenStream::ident(std::string_view text, Span span) { tokens_.push_back(ma
 void TokenStream::punct(char c, Spacing spacing, Span span) {
   Token t;
   t.kind = Token::Kind::Punct;
-  t.flag = static_cast<uint8_t>(spacing);
+  t.set_spacing(spacing);
   t.span = span;
   t.text.assign(1, c);
   tokens_.push_back(std::move(t));
@@ -45,7 +52,7 @@ void TokenStream::string(std::string_view value, Span span) {
 void TokenStream::open(Delimiter d, Span span) {
   Token t;
   t.kind = Token::Kind::Open;
-  t.flag = static_cast<uint8_t>(d);
+  t.set_delimiter(d);
   t.span = span;
   tokens_.push_back(std::move(t));
 }

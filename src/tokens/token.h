@@ -18,30 +18,44 @@ namespace zel {
 using Span = int32_t;
 inline constexpr Span kCallSite = -1;
 
+// What a token's flag byte means, by kind; the values are the wire's.
 enum class Delimiter : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
 enum class Spacing : uint8_t { Alone = 0, Joint = 1 };
+enum class IdentStyle : uint8_t { Plain = 0, Raw = 1 };
 
 /// One output token. `Input` re-emits the compiler's own token tree held at
 /// input entry `input` (a leaf, or a whole group), span and all.
 struct Token {
   enum class Kind : uint8_t {
-    Ident = 0,    // text, flag = 1 when raw (`r#` is not part of text)
-    Punct = 1,    // text holds one ASCII character, flag = Spacing
+    Ident = 0,    // text (`r#` is not part of it), flag: IdentStyle
+    Punct = 1,    // text holds one ASCII character, flag: Spacing
     Literal = 2,  // text is literal source text, lexed by the host
     String = 3,   // text is a string *value*; the host builds the literal
-    Open = 4,     // flag = Delimiter; span is the group's span
+    Open = 4,     // flag: Delimiter; span is the group's span
     Close = 5,
     Input = 6,  // re-emit input entry `input` as it came
   };
 
   Kind kind = Kind::Ident;
+  /// The wire byte of the typed flag of `kind`; read and set it through
+  /// the accessors below.
   uint8_t flag = 0;
   Span span = kCallSite;
   uint32_t input = 0;
   std::string text;
 
+  bool is(Kind k) const { return kind == k; }
   bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
   bool is_ident(std::string_view t) const { return kind == Kind::Ident && text == t; }
+  bool is_raw() const { return kind == Kind::Ident && flag == static_cast<uint8_t>(IdentStyle::Raw); }
+  /// Of a Punct.
+  Spacing spacing() const { return static_cast<Spacing>(flag); }
+  /// Of an Open.
+  Delimiter delimiter() const { return static_cast<Delimiter>(flag); }
+
+  void set_style(IdentStyle s) { flag = static_cast<uint8_t>(s); }
+  void set_spacing(Spacing s) { flag = static_cast<uint8_t>(s); }
+  void set_delimiter(Delimiter d) { flag = static_cast<uint8_t>(d); }
 };
 
 /// An ordered sequence of output tokens with balanced Open/Close pairs.
@@ -54,12 +68,24 @@ class TokenStream {
   size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
 
-  void push(Token t) { tokens_.push_back(std::move(t)); }
+  void push(Token&& t) { tokens_.push_back(std::move(t)); }
+  void push(const Token& t) { tokens_.push_back(t); }
   void append(const TokenStream& other) {
     tokens_.insert(tokens_.end(), other.tokens_.begin(), other.tokens_.end());
   }
   void append(TokenStream&& other);
   void reserve(size_t n) { tokens_.reserve(n); }
+  size_t capacity() const { return tokens_.capacity(); }
+  /// Room for `n` tokens in all, growing at least twofold, so that a stream
+  /// filled by many appends still moves each token a bounded number of times;
+  /// and room for a few more, so that a template wrapping the stream can
+  /// put its own tokens around it in place (see `append`).
+  void reserve_total(size_t n) {
+    if (n > tokens_.capacity()) {
+      n += n / 8 + 16;
+      tokens_.reserve(n > 2 * tokens_.capacity() ? n : 2 * tokens_.capacity());
+    }
+  }
 
   void ident(std::string_view text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
