@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """The build choices that decide the clean build and the expansion times,
-measured side by side: the C++ core's optimisation level, and one
-translation unit (a unity build) or a few against one per source file.
+measured side by side: the number of unity files build.rs compiles the C++
+core as, and its optimisation level.
 
 Every variant is a copy of the crate (Cargo.toml, build.rs, src/, zel_traits/)
-in a scratch directory; a unity variant's build.rs is patched to compile
-generated files that #include the sources, split into PARTS groups compiled
-in parallel. The optimisation level is set with CXXFLAGS, which build.rs
-appends after its own -O2. For each variant, alternating, it measures:
+in a scratch directory whose build.rs is patched: `unitsN` compiles N unity
+files whatever cargo's job count, `unitsauto` keeps build.rs's own choice
+(as many as cargo's jobs, up to its limit), and `-Ok` replaces its -O1.
+For each variant, alternating, it measures:
   - a clean dev build as a user gets it (see clean_build.py), on all cores
     and under `taskset -c 0,1` (a 2-core machine);
   - the expansion pass of stress crates (see expansion.py): the 30,000-variant
     enum and the 500 f64 newtypes.
 
   python3 bench/build_options.py                     # the default set, 3 rounds
-  python3 bench/build_options.py --variants split-O2,unity1-O1 --runs 5
+  python3 bench/build_options.py --variants units1-O1,units2-O1,units4-O1 --runs 5 --no-expansion
+  python3 bench/build_options.py --variants unitsauto-O1 --base main --no-clean --runs 7
 """
 
 import argparse
@@ -27,44 +28,14 @@ import clean_build as CB
 import expansion as E
 import stress_crates as S
 
-UNITY_PATCH = r'''
-    // Benchmark variant: compile generated unity files instead.
-    // "auto": as many parts as cargo's jobs, at most 4.
-    let parts: usize = match env::var("ZEL_BENCH_UNITY_PARTS").unwrap_or_default().as_str() {
-        "auto" => env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok()).unwrap_or(1usize).min(4),
-        n => n.parse().unwrap_or(1),
-    }
-    .max(1);
-    {
-        let mut sized: Vec<(u64, PathBuf)> = sources
-            .iter()
-            .map(|s| (fs::metadata(s).map(|m| m.len()).unwrap_or(0), s.clone()))
-            .collect();
-        sized.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.cmp(&b.1)));
-        let parts = parts.min(sized.len()).max(1);
-        let mut groups: Vec<(u64, String)> = vec![(0, String::new()); parts];
-        for (size, path) in sized {
-            let g = groups.iter_mut().min_by_key(|g| g.0).unwrap();
-            g.0 += size;
-            g.1.push_str(&format!("#include \"{}\"\n", path.display()));
-        }
-        fs::create_dir_all(&out).unwrap();
-        sources = groups
-            .iter()
-            .enumerate()
-            .map(|(i, g)| {
-                let p = out.join(format!("unity{}.cpp", i));
-                fs::write(&p, &g.1).unwrap();
-                p
-            })
-            .collect();
-    }
-'''
+# What the patches replace in build.rs.
+UNITS_LINE = "jobs.unwrap_or(1).min(MAX_UNITS)"
+OPT_FLAG = '"-O1"'
 
 
-def make_copy(root, label, unity_parts):
-    """A copy of the crate; with `unity_parts`, its build.rs compiles that
-    many generated unity files."""
+def make_copy(root, label, units, opt):
+    """A copy of the crate whose build.rs compiles `units` unity files
+    ("auto": its own choice) at optimisation level `opt`."""
     dst = os.path.join(root, label)
     os.makedirs(dst)
     for name in ("Cargo.toml", "build.rs"):
@@ -72,38 +43,33 @@ def make_copy(root, label, unity_parts):
     for name in ("src", "zel_traits"):
         shutil.copytree(os.path.join(B.REPO, name), os.path.join(dst, name),
                         ignore=shutil.ignore_patterns("target*"))
-    if unity_parts:
-        path = os.path.join(dst, "build.rs")
-        text = open(path).read()
-        anchor = 'sources.retain(|f| f.extension().map_or(false, |e| e == "cpp"));\n'
-        if anchor not in text:
-            raise SystemExit("build.rs changed: cannot find where to patch in the unity build")
-        text = text.replace(anchor, anchor + UNITY_PATCH, 1)
-        open(path, "w").write(text)
+    path = os.path.join(dst, "build.rs")
+    text = open(path).read()
+    for anchor in (UNITS_LINE, OPT_FLAG):
+        if text.count(anchor) != 1:
+            raise SystemExit("build.rs changed: cannot find {} to patch".format(anchor))
+    if units != "auto":
+        text = text.replace(UNITS_LINE, "{}usize".format(units))
+    text = text.replace(OPT_FLAG, '"{}"'.format(opt))
+    open(path, "w").write(text)
     return dst
 
 
 def parse_variant(name):
-    """split-O2, unity1-O1, unity4-O0, unityauto-O1 (as many parts as
-    cargo's jobs, at most 4) ...; a suffix +rsN has the stress crates build
-    the derive crate's Rust at opt-level N (a user's profile setting, shown
-    to weigh the Rust side; it does not change the clean build here)."""
+    """units4-O1, units1-O0, unitsauto-O1 ...; a suffix +rsN has the stress
+    crates build the derive crate's Rust at opt-level N (a user's profile
+    setting, shown to weigh the Rust side; it does not change the clean
+    build here)."""
     name, _, rust = name.partition("+rs")
     kind, _, opt = name.partition("-")
-    if opt not in ("O0", "O1", "O2", "O3", "Os"):
-        raise SystemExit("bad variant {}: want split-O2, unity1-O1, unity4-O0 ...".format(name))
-    if kind == "split":
-        parts = 0
-    elif kind == "unityauto":
-        parts = "auto"
-    elif kind.startswith("unity") and kind[5:].isdigit():
-        parts = int(kind[5:])
-    else:
-        raise SystemExit("bad variant {}".format(name))
-    return parts, "-" + opt, rust
+    units = kind[len("units"):]
+    if not kind.startswith("units") or not (units == "auto" or units.isdigit()) or opt not in (
+            "O0", "O1", "O2", "O3", "Os"):
+        raise SystemExit("bad variant {}: want units4-O1, units1-O0, unitsauto-O2 ...".format(name))
+    return units, "-" + opt, rust
 
 
-DEFAULT = "split-O2,split-O1,split-O0,unity1-O1,unityauto-O1,unityauto-O2"
+DEFAULT = "units1-O1,units2-O1,units3-O1,units4-O1,units6-O1,units8-O1"
 
 
 def main():
@@ -114,6 +80,7 @@ def main():
     ap.add_argument("--cases", default="enum30k,float", help="stress crates for the expansion pass")
     ap.add_argument("--no-expansion", action="store_true", help="clean builds only")
     ap.add_argument("--no-clean", action="store_true", help="expansion only")
+    ap.add_argument("--base", help="git revision to measure side by side as it is, as 'base'")
     ap.add_argument("--target-root", default=os.path.join(B.REPO, "target-bench-opts"))
     args = ap.parse_args()
 
@@ -123,12 +90,11 @@ def main():
     try:
         variants = []
         for name in names:
-            parts, opt, rust = parse_variant(name)
-            d = make_copy(scratch, name, parts)
-            env = {"CXXFLAGS": opt}
-            if parts:
-                env["ZEL_BENCH_UNITY_PARTS"] = str(parts)
-            variants.append((name, d, env, rust))
+            units, opt, rust = parse_variant(name)
+            variants.append((name, make_copy(scratch, name, units, opt), {}, rust))
+        if args.base:
+            names.append("base")
+            variants.append(("base", CB.export_rev(args.base, os.path.join(scratch, "base")), {}, ""))
 
         clean = {}
         for cpus, tag in (() if args.no_clean else ((None, "all"), (args.two_cores, "2"))):
@@ -146,18 +112,19 @@ def main():
 
     print("Clean dev build (medians of {} runs) and expansion pass of ours (medians of {} builds)".format(
         args.runs, args.runs))
-    headers = ["variant", "wall s, %d cores" % B.cores(), "CPU s", "wall s, 2 cores", "x floor (all/2)"]
+    headers = ["variant", "wall s, %d cores" % B.cores(), "CPU s", "wall s, 2 cores", "CPU s, 2 cores",
+               "x floor (all/2)"]
     headers += ["expand ms, " + c for c in cases]
     rows, summary = [], []
     for name in names + ["floor"]:
         row, words = [name], [name]
         if clean:
-            (w, c), (w2, _) = clean["all"][name], clean["2"][name]
+            (w, c), (w2, c2) = clean["all"][name], clean["2"][name]
             fl, fl2 = clean["all"]["floor"][0], clean["2"]["floor"][0]
-            row += ["%.2f" % w, "%.2f" % c, "%.2f" % w2, "%.1fx / %.1fx" % (w / fl, w2 / fl2)]
+            row += ["%.2f" % w, "%.2f" % c, "%.2f" % w2, "%.2f" % c2, "%.1fx / %.1fx" % (w / fl, w2 / fl2)]
             words.append("{:.2f}s/{:.2f}s/{:.1f}s CPU".format(w, w2, c))
         else:
-            row += ["-"] * 4
+            row += ["-"] * 5
         if expand:
             row += ["%.0f" % (1000 * expand[name][c]) for c in cases]
             words += ["{} {:.0f}ms".format(c, 1000 * expand[name][c]) for c in cases]

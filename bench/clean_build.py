@@ -8,11 +8,16 @@ that drift in the machine's speed hits both alike.
 
   python3 bench/clean_build.py                 # 5 runs each, all cores
   python3 bench/clean_build.py --runs 10 --cpus 0,1   # a 2-core machine
+  python3 bench/clean_build.py --base main     # and the tree of a git revision
+
+There is no syn+quote derive to build offline: the target is set from the
+ratios to the floor that one measured on this machine (SYN_QUOTE below).
 """
 
 import argparse
 import os
 import re
+import subprocess
 import tempfile
 
 import benchlib as B
@@ -20,6 +25,20 @@ import benchlib as B
 # A registry dependency is never built incrementally; a path dependency
 # would be, which is not what a user's first build pays.
 BASE_ENV = {"CARGO_INCREMENTAL": "0", "CARGO_TERM_COLOR": "never"}
+
+# A minimal syn+quote derive's clean build against the floor's, measured side
+# by side on 15 cores (wall 3.70 s vs 0.37 s, CPU 5.10 s vs 0.41 s, medians
+# of 5). The target: wall <= 0.5x and CPU <= 0.8x that build.
+SYN_QUOTE = {"wall": 3.70 / 0.37, "cpu": 5.10 / 0.41}
+TARGET = {"wall": 0.5, "cpu": 0.8}
+
+
+def export_rev(rev, dest):
+    """The tree of a git revision, as a checkout would hold it."""
+    os.makedirs(dest)
+    archive = subprocess.run(["git", "-C", B.REPO, "archive", rev], check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(["tar", "-x", "-C", dest], input=archive, check=True)
+    return dest
 
 
 def user_crate(root, label, crate_dir, package):
@@ -64,6 +83,7 @@ def main():
     ap.add_argument("--cpus", help="CPU list for taskset, e.g. 0,1 for a 2-core machine")
     ap.add_argument("--cxxflags", help="CXXFLAGS for zel_derive's build script (appended to its own)")
     ap.add_argument("--crate", default=B.REPO, help="zel_derive directory (default: this repository)")
+    ap.add_argument("--base", help="git revision to build side by side, as 'base'")
     ap.add_argument("--target-root", default=os.path.join(B.REPO, "target-bench-clean"))
     args = ap.parse_args()
 
@@ -71,30 +91,37 @@ def main():
     cores = len(args.cpus.split(",")) if args.cpus else B.cores()
     B.note("clean builds: {} runs each, {} cores".format(args.runs, cores))
     with tempfile.TemporaryDirectory(prefix="zel-clean-") as scratch:
-        res = measure(
-            [("zel_derive", os.path.abspath(args.crate), "zel_derive", env), ("floor", B.FLOOR, "zel_floor", {})],
-            args.runs,
-            args.cpus,
-            args.target_root,
-            scratch,
-        )
-    ours, floor = res["zel_derive"], res["floor"]
-    wall = [B.median([r.wall for r in x]) for x in (ours, floor)]
-    cpu = [B.median([r.cpu for r in x]) for x in (ours, floor)]
-    print("Clean dev build, {} runs each, {} cores (medians; ± is half the range)".format(args.runs, cores))
-    B.table(
-        ["crate", "wall s", "± wall", "CPU s", "± CPU", "wall / floor", "CPU / floor"],
-        [
+        variants = [("zel_derive", os.path.abspath(args.crate), "zel_derive", env)]
+        if args.base:
+            variants.append(("base", export_rev(args.base, os.path.join(scratch, "base")), "zel_derive", env))
+        variants.append(("floor", B.FLOOR, "zel_floor", {}))
+        res = measure(variants, args.runs, args.cpus, args.target_root, scratch)
+    floor = res["floor"]
+    fwall, fcpu = B.median([r.wall for r in floor]), B.median([r.cpu for r in floor])
+    rows = []
+    for label, _, _, _ in variants:
+        x = res[label]
+        w, c = B.median([r.wall for r in x]), B.median([r.cpu for r in x])
+        rows.append(
             [label, "%.2f" % w, "%.0f%%" % (100 * B.spread([r.wall for r in x])), "%.2f" % c,
-             "%.0f%%" % (100 * B.spread([r.cpu for r in x])), "%.2fx" % (w / wall[1]), "%.2fx" % (c / cpu[1])]
-            for label, x, w, c in (("zel_derive", ours, wall[0], cpu[0]), ("floor", floor, wall[1], cpu[1]))
-        ],
+             "%.0f%%" % (100 * B.spread([r.cpu for r in x])), "%.2fx" % (w / fwall), "%.2fx" % (c / fcpu),
+             "%.2fx" % (w / fwall / SYN_QUOTE["wall"]), "%.2fx" % (c / fcpu / SYN_QUOTE["cpu"])]
+        )
+    print("Clean dev build, {} runs each, {} cores (medians; ± is half the range; "
+          "syn+quote = the floor x {:.1f} wall, x {:.1f} CPU)".format(args.runs, cores, SYN_QUOTE["wall"], SYN_QUOTE["cpu"]))
+    B.table(
+        ["crate", "wall s", "± wall", "CPU s", "± CPU", "wall / floor", "CPU / floor", "wall / syn+quote",
+         "CPU / syn+quote"],
+        rows,
     )
-    rw, rc = wall[0] / wall[1], cpu[0] / cpu[1]
-    verdict = "holds" if rw <= 3 and rc <= 3 else "MISSED"
+    ours = res["zel_derive"]
+    w, c = B.median([r.wall for r in ours]), B.median([r.cpu for r in ours])
+    rw, rc = w / fwall / SYN_QUOTE["wall"], c / fcpu / SYN_QUOTE["cpu"]
+    verdict = "holds" if rw <= TARGET["wall"] and rc <= TARGET["cpu"] else "MISSED"
     print(
-        "clean build ({} cores): wall {:.2f}s vs floor {:.2f}s = {:.2f}x; CPU {:.2f}s vs {:.2f}s = {:.2f}x; "
-        "target <= 3x {}".format(cores, wall[0], wall[1], rw, cpu[0], cpu[1], rc, verdict)
+        "clean build ({} cores): wall {:.2f}s = {:.2f}x floor = {:.2f}x syn+quote; CPU {:.2f}s = {:.2f}x floor = "
+        "{:.2f}x syn+quote; target wall <= {}x and CPU <= {}x syn+quote {}".format(
+            cores, w, w / fwall, rw, c, c / fcpu, rc, TARGET["wall"], TARGET["cpu"], verdict)
     )
 
 

@@ -9,7 +9,7 @@ namespace zel {
 
 std::vector<TokenStream> primitive_idents(std::string_view prefix) {
   std::vector<TokenStream> out;
-  out.reserve(kPrimitiveTypes.size());
+  out.reserve(std::size(kPrimitiveTypes));
   for (std::string_view t : kPrimitiveTypes) {
     std::string text(prefix);
     text += t;

@@ -2,7 +2,6 @@
 // and the checks of an enumeration's shape.
 #pragma once
 
-#include <array>
 #include <string_view>
 #include <vector>
 
@@ -13,8 +12,8 @@
 namespace zel {
 
 /// The primitive types of the newtype forms, in the order methods are emitted.
-inline constexpr std::array<std::string_view, 14> kPrimitiveTypes = {
-    "i64", "u64", "isize", "i8", "i16", "i32", "i128", "usize", "u8", "u16", "u32", "u128", "f32", "f64"};
+inline constexpr std::string_view kPrimitiveTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
+                                                       "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
 
 /// One call-site identifier per primitive type: `prefix` + type name.
 std::vector<TokenStream> primitive_idents(std::string_view prefix);

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
+
+#include "tokens/cold.h"
 
 namespace zel {
 
@@ -13,12 +14,10 @@ struct Abort {
 };
 
 /// Ends the current request with `message`.
-[[noreturn]] inline void abort_request(std::string message) { throw Abort{std::move(message)}; }
+[[noreturn]] ZEL_COLD void abort_request(std::string message);
 
 /// Ends the request for a fault of the core itself (a template misused, an
 /// impossible state): loud, never silent output.
-[[noreturn]] inline void internal_error(const std::string& what) {
-  throw Abort{"zel_derive internal error: " + what};
-}
+[[noreturn]] ZEL_COLD void internal_error(const std::string& what);
 
 }  // namespace zel

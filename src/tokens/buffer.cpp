@@ -2,7 +2,18 @@
 
 #include <utility>
 
+#include "tokens/cold.h"
+
 namespace zel {
+namespace {
+
+// A refusal of the input: built out of line, since the loop that checks for
+// one runs over every input token.
+ZEL_COLD std::string refused(size_t i, const char* what, const char* more = "") {
+  return "input token " + std::to_string(i) + " " + what + more;
+}
+
+}  // namespace
 
 const char* kind_name(Entry::Kind kind) {
   switch (kind) {
@@ -20,10 +31,8 @@ std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::st
   std::vector<uint32_t> open;  // explicit stack: nesting depth comes from the user
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
-    // Built only for a refusal: this loop runs over every input token.
-    auto where = [i] { return "input token " + std::to_string(i); };
     if (static_cast<uint64_t>(e.text_off) + e.text_len > text.size()) {
-      return where() + " has its text outside the text buffer";
+      return refused(i, "has its text outside the text buffer");
     }
     switch (e.kind) {
       case Entry::Kind::Ident:
@@ -32,24 +41,24 @@ std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::st
         const uint8_t max_flag = e.kind == Entry::Kind::Literal ? 0 : 1;  // raw, or Spacing::Joint
         const bool one_char = e.kind == Entry::Kind::Punct;
         if (e.flag > max_flag || e.text_len == 0 || (one_char && e.text_len != 1)) {
-          return where() + " is a malformed " + kind_name(e.kind);
+          return refused(i, "is a malformed ", kind_name(e.kind));
         }
         break;
       }
       case Entry::Kind::Open:
-        if (e.flag > static_cast<uint8_t>(Delimiter::None)) return where() + " has an unknown delimiter";
+        if (e.flag > static_cast<uint8_t>(Delimiter::None)) return refused(i, "has an unknown delimiter");
         open.push_back(static_cast<uint32_t>(i));
         break;
       case Entry::Kind::Close: {
-        if (open.empty()) return where() + " closes a group that was never opened";
+        if (open.empty()) return refused(i, "closes a group that was never opened");
         const uint32_t o = open.back();
         open.pop_back();
-        if (entries[o].flag != e.flag) return where() + " closes a group of another delimiter";
+        if (entries[o].flag != e.flag) return refused(i, "closes a group of another delimiter");
         entries[o].match = static_cast<uint32_t>(i);
         e.match = o;
         break;
       }
-      default: return where() + " has an unknown kind";
+      default: return refused(i, "has an unknown kind");
     }
   }
   if (!open.empty()) return "input group " + std::to_string(open.back()) + " is never closed";

@@ -6,10 +6,11 @@
 // inside a multi-byte sequence, so byte-wise scans for ASCII are safe.
 #include "tokens/lexer.h"
 
-#include <limits>
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "tokens/cold.h"
 #include "tokens/ident.h"
 #include "tokens/literal.h"
 #include "tokens/utf8.h"
@@ -33,7 +34,7 @@ bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
 
 // How the language's diagnostics show a character: printable ASCII as is,
 // anything else as a `\u{..}` escape.
-std::string shown_char(char32_t c) {
+ZEL_COLD std::string shown_char(char32_t c) {
   if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
   std::string out;
   append_unicode_escape(out, c);
@@ -46,11 +47,12 @@ class Lexer {
  public:
   Lexer(std::string_view src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
 
-  LexResult run() {
+  // In the plug-in the lexer reads only the templates, once each.
+  ZEL_COLD LexResult run() {
     LexResult result;
     // Offsets and text positions are 32-bit; leave headroom for the
     // synthesized doc attribute text.
-    if (n_ > std::numeric_limits<uint32_t>::max() / 2) {
+    if (n_ > UINT32_MAX / 2) {
       return fail_result("source too large", 0);
     }
     if (auto bad = first_invalid_utf8(src_)) return fail_result("invalid utf-8 in source", *bad);
@@ -61,7 +63,7 @@ class Lexer {
     if (error_.empty() && !stack_.empty()) {
       fail("unclosed delimiter", offsets_[stack_.back()]);
     }
-    if (error_.empty() && text_.size() > std::numeric_limits<uint32_t>::max()) {
+    if (error_.empty() && text_.size() > UINT32_MAX) {
       fail("source too large", 0);
     }
     if (!error_.empty()) return fail_result(error_, error_offset_);
@@ -75,14 +77,14 @@ class Lexer {
   }
 
  private:
-  static LexResult fail_result(std::string message, uint32_t offset) {
+  ZEL_COLD static LexResult fail_result(std::string message, uint32_t offset) {
     LexResult r;
     r.error = std::move(message);
     r.error_offset = offset;
     return r;
   }
 
-  void fail(std::string message, size_t offset) {
+  ZEL_COLD void fail(std::string message, size_t offset) {
     if (!error_.empty()) return;
     error_ = std::move(message);
     error_offset_ = static_cast<uint32_t>(offset);

@@ -131,7 +131,8 @@ class Quote::Builder {
   std::vector<uint32_t> repeat_close_;  // entry index of each repetition's `)`
 };
 
-Quote::Quote(std::string_view source) {
+// Templates are lexed once each, into a function-local static.
+ZEL_COLD Quote::Quote(std::string_view source) {
   LexResult lexed = lex(source);
   if (!lexed.buffer) internal_error("template does not lex: " + lexed.error);
   Builder(*this, *lexed.buffer).run();
