@@ -2,6 +2,7 @@
 // table; each signature shape has one template.
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "float/methods.h"
@@ -13,29 +14,27 @@ namespace zel {
 
 namespace {
 
-// Each shape's signature after `fn #method` and its body, as the Rust they
-// produce, in the order of FloatShape.
+// Each shape's parameters, the arguments they pass to the inner type's method,
+// and the return type, in the order of FloatShape. A `Self` in the result is
+// wrapped back into the newtype.
 struct ShapeText {
   FloatShape shape;
-  const char* signature;
-  const char* body;
+  const char* params;
+  const char* args;
+  std::string_view result;
 };
 constexpr ShapeText kShapeTexts[] = {
-    {FloatShape::Constant, "() -> Self", "#name(<#inner as #path::Float>::#method())"},
-    {FloatShape::Test, "(self) -> bool", "<#inner as #path::Float>::#method(self.0)"},
-    {FloatShape::Classify, "(self) -> ::core::num::FpCategory", "<#inner as #path::Float>::#method(self.0)"},
-    {FloatShape::Map, "(self) -> Self", "#name(<#inner as #path::Float>::#method(self.0))"},
-    {FloatShape::MapWithOther, "(self, other: Self) -> Self",
-     "#name(<#inner as #path::Float>::#method(self.0, other.0))"},
-    {FloatShape::MulAdd, "(self, a: Self, b: Self) -> Self",
-     "#name(<#inner as #path::Float>::#method(self.0, a.0, b.0))"},
-    {FloatShape::Powi, "(self, n: i32) -> Self", "#name(<#inner as #path::Float>::#method(self.0, n))"},
-    {FloatShape::Powf, "(self, n: Self) -> Self", "#name(<#inner as #path::Float>::#method(self.0, n.0))"},
-    {FloatShape::Log, "(self, base: Self) -> Self",
-     "#name(<#inner as #path::Float>::#method(self.0, base.0))"},
-    {FloatShape::SinCos, "(self) -> (Self, Self)",
-     "let (x, y) = <#inner as #path::Float>::#method(self.0); (#name(x), #name(y))"},
-    {FloatShape::IntegerDecode, "(self) -> (u64, i16, i8)", "<#inner as #path::Float>::#method(self.0)"},
+    {FloatShape::Constant, "", "", "Self"},
+    {FloatShape::Test, "self", "self.0", "bool"},
+    {FloatShape::Classify, "self", "self.0", "::core::num::FpCategory"},
+    {FloatShape::Map, "self", "self.0", "Self"},
+    {FloatShape::MapWithOther, "self, other: Self", "self.0, other.0", "Self"},
+    {FloatShape::MulAdd, "self, a: Self, b: Self", "self.0, a.0, b.0", "Self"},
+    {FloatShape::Powi, "self, n: i32", "self.0, n", "Self"},
+    {FloatShape::Powf, "self, n: Self", "self.0, n.0", "Self"},
+    {FloatShape::Log, "self, base: Self", "self.0, base.0", "Self"},
+    {FloatShape::SinCos, "self", "self.0", "(Self, Self)"},
+    {FloatShape::IntegerDecode, "self", "self.0", "(u64, i16, i8)"},
 };
 
 constexpr bool in_shape_order() {
@@ -52,7 +51,15 @@ const Quote& shape_template(FloatShape shape) {
     std::vector<Quote> out;
     out.reserve(std::size(kShapeTexts));
     for (const ShapeText& t : kShapeTexts) {
-      out.emplace_back("#[inline] fn #method" + std::string(t.signature) + " { " + t.body + " }");
+      const std::string call = std::string("<#inner as #path::Float>::#method(") + t.args + ")";
+      std::string body = call;
+      if (t.result == "Self") {
+        body = "#name(" + call + ")";
+      } else if (t.result == "(Self, Self)") {
+        body = "let (x, y) = " + call + "; (#name(x), #name(y))";
+      }
+      out.emplace_back("#[inline] fn #method(" + std::string(t.params) + ") -> " + std::string(t.result) +
+                       " { " + body + " }");
     }
     return out;
   }();

@@ -15,31 +15,6 @@
 namespace zel {
 namespace {
 
-// The wire numbers are the internal enums' values, so entries and tokens
-// cross with a plain cast.
-static_assert(ZEL_IN_IDENT == static_cast<int>(Entry::Kind::Ident));
-static_assert(ZEL_IN_PUNCT == static_cast<int>(Entry::Kind::Punct));
-static_assert(ZEL_IN_LITERAL == static_cast<int>(Entry::Kind::Literal));
-static_assert(ZEL_IN_OPEN == static_cast<int>(Entry::Kind::Open));
-static_assert(ZEL_IN_CLOSE == static_cast<int>(Entry::Kind::Close));
-static_assert(ZEL_OUT_IDENT == static_cast<int>(Token::Kind::Ident));
-static_assert(ZEL_OUT_PUNCT == static_cast<int>(Token::Kind::Punct));
-static_assert(ZEL_OUT_LITERAL == static_cast<int>(Token::Kind::Literal));
-static_assert(ZEL_OUT_STRING == static_cast<int>(Token::Kind::String));
-static_assert(ZEL_OUT_OPEN == static_cast<int>(Token::Kind::Open));
-static_assert(ZEL_OUT_CLOSE == static_cast<int>(Token::Kind::Close));
-static_assert(ZEL_OUT_INPUT == static_cast<int>(Token::Kind::Input));
-static_assert(ZEL_IDENT_PLAIN == static_cast<int>(IdentStyle::Plain));
-static_assert(ZEL_IDENT_RAW == static_cast<int>(IdentStyle::Raw));
-static_assert(ZEL_SPACING_ALONE == static_cast<int>(Spacing::Alone));
-static_assert(ZEL_SPACING_JOINT == static_cast<int>(Spacing::Joint));
-static_assert(ZEL_DELIM_PAREN == static_cast<int>(Delimiter::Parenthesis));
-static_assert(ZEL_DELIM_BRACE == static_cast<int>(Delimiter::Brace));
-static_assert(ZEL_DELIM_BRACKET == static_cast<int>(Delimiter::Bracket));
-static_assert(ZEL_DELIM_NONE == static_cast<int>(Delimiter::None));
-static_assert(ZEL_SPAN_CALL_SITE == kCallSite);
-static_assert(std::string_view(ZEL_PUNCT_CHARS) == kPunctChars);
-
 // The text of the answer, each distinct text written once: the host keys the
 // identifiers and literals it makes by offset, and makes each distinct one
 // once. One-byte texts (every punct) have a table of their own.

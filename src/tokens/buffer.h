@@ -14,18 +14,26 @@
 #include <utility>
 #include <vector>
 
+#include "frame/bridge.h"
 #include "tokens/token.h"
 
 namespace zel {
 
 /// Every character a punctuation token may be, `'` (a lifetime's) included.
-inline constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+inline constexpr std::string_view kPunctChars = ZEL_PUNCT_CHARS;
 
 /// One input token. `flag` holds the kind's one property: an identifier's
-/// rawness (0 plain, 1 raw), a punctuation's `Spacing`, a group's `Delimiter`;
-/// read it through the predicates.
+/// `IdentStyle`, a punctuation's `Spacing`, a group's `Delimiter`; read it
+/// through the predicates.
 struct Entry {
-  enum class Kind : uint8_t { Ident = 0, Punct = 1, Literal = 2, Open = 3, Close = 4 };
+  // The values are the wire's, so entries cross the bridge with a plain cast.
+  enum class Kind : uint8_t {
+    Ident = ZEL_IN_IDENT,
+    Punct = ZEL_IN_PUNCT,
+    Literal = ZEL_IN_LITERAL,
+    Open = ZEL_IN_OPEN,
+    Close = ZEL_IN_CLOSE,
+  };
   Kind kind = Kind::Ident;
   uint8_t flag = 0;
   // Open: index of the matching Close; Close: index of the matching Open.
@@ -35,7 +43,7 @@ struct Entry {
 
   bool is(Kind k) const { return kind == k; }
   /// An identifier written with `r#`.
-  bool is_raw() const { return kind == Kind::Ident && flag == 1; }
+  bool is_raw() const { return kind == Kind::Ident && flag == static_cast<uint8_t>(IdentStyle::Raw); }
   /// A punctuation's spacing (meaningful for Punct only).
   Spacing spacing() const { return static_cast<Spacing>(flag); }
   bool is_joint() const { return kind == Kind::Punct && spacing() == Spacing::Joint; }

@@ -22,31 +22,32 @@ void TokenStream::append(TokenStream&& other) {
   other.tokens_.clear();
 }
 
+namespace {
+
+Token text_token(Token::Kind kind, std::string_view text, Span span) {
+  Token t;
+  t.kind = kind;
+  t.span = span;
+  t.text.assign(text);
+  return t;
+}
+
+}  // namespace
+
 void TokenStream::ident(std::string_view text, Span span) { tokens_.push_back(make_ident(text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token t;
-  t.kind = Token::Kind::Punct;
+  Token t = text_token(Token::Kind::Punct, std::string_view(&c, 1), span);
   t.set_spacing(spacing);
-  t.span = span;
-  t.text.assign(1, c);
   tokens_.push_back(std::move(t));
 }
 
 void TokenStream::literal(std::string_view text, Span span) {
-  Token t;
-  t.kind = Token::Kind::Literal;
-  t.span = span;
-  t.text.assign(text);
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(text_token(Token::Kind::Literal, text, span));
 }
 
 void TokenStream::string(std::string_view value, Span span) {
-  Token t;
-  t.kind = Token::Kind::String;
-  t.span = span;
-  t.text.assign(value);
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(text_token(Token::Kind::String, value, span));
 }
 
 void TokenStream::open(Delimiter d, Span span) {
@@ -72,11 +73,7 @@ void TokenStream::input(uint32_t entry) {
 
 Token make_ident(std::string_view text, Span span) {
   if (!is_valid_ident(text)) abort_request(invalid_ident_message(text));
-  Token t;
-  t.kind = Token::Kind::Ident;
-  t.span = span;
-  t.text.assign(text);
-  return t;
+  return text_token(Token::Kind::Ident, text, span);
 }
 
 }  // namespace zel

@@ -12,28 +12,36 @@
 #include <utility>
 #include <vector>
 
+#include "frame/bridge.h"
+
 namespace zel {
 
 /// A span is a handle: the index of an input entry, or the call site.
 using Span = int32_t;
-inline constexpr Span kCallSite = -1;
+inline constexpr Span kCallSite = ZEL_SPAN_CALL_SITE;
 
-// What a token's flag byte means, by kind; the values are the wire's.
-enum class Delimiter : uint8_t { Parenthesis = 0, Brace = 1, Bracket = 2, None = 3 };
-enum class Spacing : uint8_t { Alone = 0, Joint = 1 };
-enum class IdentStyle : uint8_t { Plain = 0, Raw = 1 };
+// What a token's flag byte means, by kind. The values are the wire's, so
+// tokens cross the bridge with a plain cast.
+enum class Delimiter : uint8_t {
+  Parenthesis = ZEL_DELIM_PAREN,
+  Brace = ZEL_DELIM_BRACE,
+  Bracket = ZEL_DELIM_BRACKET,
+  None = ZEL_DELIM_NONE,
+};
+enum class Spacing : uint8_t { Alone = ZEL_SPACING_ALONE, Joint = ZEL_SPACING_JOINT };
+enum class IdentStyle : uint8_t { Plain = ZEL_IDENT_PLAIN, Raw = ZEL_IDENT_RAW };
 
 /// One output token. `Input` re-emits the compiler's own token tree held at
 /// input entry `input` (a leaf, or a whole group), span and all.
 struct Token {
   enum class Kind : uint8_t {
-    Ident = 0,    // text (`r#` is not part of it), flag: IdentStyle
-    Punct = 1,    // text holds one ASCII character, flag: Spacing
-    Literal = 2,  // text is literal source text, lexed by the host
-    String = 3,   // text is a string *value*; the host builds the literal
-    Open = 4,     // flag: Delimiter; span is the group's span
-    Close = 5,
-    Input = 6,  // re-emit input entry `input` as it came
+    Ident = ZEL_OUT_IDENT,      // text (`r#` is not part of it), flag: IdentStyle
+    Punct = ZEL_OUT_PUNCT,      // text holds one ASCII character, flag: Spacing
+    Literal = ZEL_OUT_LITERAL,  // text is literal source text, lexed by the host
+    String = ZEL_OUT_STRING,    // text is a string *value*; the host builds the literal
+    Open = ZEL_OUT_OPEN,        // flag: Delimiter; span is the group's span
+    Close = ZEL_OUT_CLOSE,
+    Input = ZEL_OUT_INPUT,  // re-emit input entry `input` as it came
   };
 
   Kind kind = Kind::Ident;

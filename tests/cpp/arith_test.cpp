@@ -175,9 +175,10 @@ TEST(ArithZeroOne, SpansAndSpacingOfZero) {
     EXPECT_EQ(t[i].span, kCallSite) << i << " " << t[i].text;
     if (t[i].kind == Token::Kind::Punct) {
       bool pair_start = (t[i].text == ":" && i + 1 < t.size() && t[i + 1].is_punct(':') &&
-                         !(i > 0 && t[i - 1].is_punct(':') && t[i - 1].flag == 1)) ||
+                         !(i > 0 && t[i - 1].is_punct(':') && t[i - 1].spacing() == Spacing::Joint)) ||
                         (t[i].text == "-" && i + 1 < t.size() && t[i + 1].is_punct('>'));
-      EXPECT_EQ(t[i].flag, pair_start ? 1 : 0) << "punct " << i << " " << t[i].text;
+      EXPECT_EQ(t[i].spacing(), pair_start ? Spacing::Joint : Spacing::Alone)
+          << "punct " << i << " " << t[i].text;
     }
   }
   EXPECT_EQ(inputs, 4u);  // NAME twice, INNER twice

@@ -125,7 +125,7 @@ TEST(Expand, ParseErrorsRenderAsCompileErrors) {
   ASSERT_EQ(t.size() % 10, 0u);
   ASSERT_EQ(t.size(), 10u) << e.text;
   EXPECT_EQ(t[7].kind, Token::Kind::Open);
-  EXPECT_EQ(t[7].flag, static_cast<uint8_t>(Delimiter::Brace));
+  EXPECT_EQ(t[7].delimiter(), Delimiter::Brace);
   EXPECT_EQ(t[8].kind, Token::Kind::String);
   EXPECT_FALSE(t[8].text.empty());
   for (int i = 0; i < 7; ++i) EXPECT_EQ(t[i].span, t[0].span);

@@ -28,9 +28,7 @@ struct Method {
 std::vector<Method> methods_of(const test::Expansion& e) {
   const std::vector<Token>& ts = e.tokens.tokens();
   size_t i = 0;
-  while (i < ts.size() &&
-         !(ts[i].kind == Token::Kind::Open && ts[i].flag == static_cast<uint8_t>(Delimiter::Brace)))
-    ++i;
+  while (i < ts.size() && !(ts[i].is(Token::Kind::Open) && ts[i].delimiter() == Delimiter::Brace)) ++i;
   std::vector<Method> out;
   std::vector<TokenStream> chunks;
   int depth = 0;

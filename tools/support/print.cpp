@@ -88,11 +88,11 @@ std::string print(const TokenStream& stream, const Buffer* input) {
     switch (t.kind) {
       case Token::Kind::Ident:
         p.leaf();
-        p.word(t.flag ? "r#" + t.text : t.text);
+        p.word(t.is_raw() ? "r#" + t.text : t.text);
         break;
       case Token::Kind::Punct:
         p.leaf();
-        p.word(t.text, t.flag == static_cast<uint8_t>(Spacing::Joint));
+        p.word(t.text, t.spacing() == Spacing::Joint);
         break;
       case Token::Kind::Literal:
         p.leaf();
@@ -104,7 +104,7 @@ std::string print(const TokenStream& stream, const Buffer* input) {
         break;
       case Token::Kind::Open:
         p.leaf();
-        p.open(static_cast<Delimiter>(t.flag));
+        p.open(t.delimiter());
         break;
       case Token::Kind::Close: p.close(); break;
       case Token::Kind::Input:

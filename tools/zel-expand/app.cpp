@@ -95,8 +95,8 @@ std::string as_comment(const std::string& text) {
 }
 
 std::string type_name(const Buffer& buf, uint32_t index) {
-  if (index >= buf.size() || buf.at(index).kind != Entry::Kind::Ident) return "<unnamed>";
-  return (buf.at(index).flag ? "r#" : "") + std::string(buf.text(index));
+  if (index >= buf.size() || !buf.at(index).is(Entry::Kind::Ident)) return "<unnamed>";
+  return (buf.at(index).is_raw() ? "r#" : "") + std::string(buf.text(index));
 }
 
 // One derive's result, ready to print either way.

@@ -29,21 +29,19 @@ class Scanner {
 
  private:
   bool is_punct(uint32_t i, uint32_t end, char c) const {
-    return i < end && buf_.at(i).kind == Kind::Punct && buf_.text(i)[0] == c;
+    return i < end && buf_.at(i).is(Kind::Punct) && buf_.text(i)[0] == c;
   }
-  bool is_open(uint32_t i, uint32_t end, Delimiter d) const {
-    return i < end && buf_.at(i).kind == Kind::Open && buf_.delimiter(i) == d;
-  }
-  bool is_open(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).kind == Kind::Open; }
-  bool is_ident(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).kind == Kind::Ident; }
+  bool is_open(uint32_t i, uint32_t end, Delimiter d) const { return i < end && buf_.at(i).is_open(d); }
+  bool is_open(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).is(Kind::Open); }
+  bool is_ident(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).is(Kind::Ident); }
   // A keyword: an identifier written without `r#`.
   bool is_keyword(uint32_t i, uint32_t end, std::string_view word) const {
-    return is_ident(i, end) && buf_.at(i).flag == 0 && buf_.text(i) == word;
+    return is_ident(i, end) && !buf_.at(i).is_raw() && buf_.text(i) == word;
   }
   uint32_t after_group(uint32_t open) const { return buf_.at(open).match + 1; }
   // Keywords that a `!` may follow as negation: `if !(x) { ... }` is no macro.
   bool is_expression_keyword(uint32_t i) const {
-    if (buf_.at(i).flag != 0) return false;
+    if (buf_.at(i).is_raw()) return false;
     static constexpr std::string_view kWords[] = {"if",   "while", "match", "return", "break", "in",
                                                   "else", "let",   "mut",   "yield",  "as"};
     const std::string_view t = buf_.text(i);
@@ -164,18 +162,18 @@ class Scanner {
     bool after_minus = false;  // `->` closes no angle bracket
     while (p < end) {
       const Entry& e = buf_.at(p);
-      if (e.kind == Kind::Open) {
+      if (e.is(Kind::Open)) {
         if (depth == 0 && buf_.delimiter(p) == Delimiter::Brace) return after_group(p);
         p = after_group(p);
         after_minus = false;
         continue;
       }
-      if (e.kind == Kind::Punct) {
+      if (e.is(Kind::Punct)) {
         const char c = buf_.text(p)[0];
         if (c == '<') ++depth;
         if (c == '>' && !after_minus && depth > 0) --depth;
         if (c == ';' && depth == 0) return p + 1;
-        after_minus = c == '-' && e.flag == static_cast<uint8_t>(Spacing::Joint);
+        after_minus = c == '-' && e.is_joint();
       } else {
         after_minus = false;
       }
