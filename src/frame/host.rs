@@ -26,8 +26,8 @@ macro_rules! wire {
     };
 }
 
-// The wire format: the named block of `bridge.h`, name for name (a test
-// reads the header and compares).
+// The wire format: the named blocks of `tokens/wire.h` and `bridge.h`, name
+// for name (a test reads the headers and compares).
 wire! {
     ZEL_IN_IDENT: u8 = 0;
     ZEL_IN_PUNCT: u8 = 1;
@@ -654,7 +654,8 @@ impl<'a> Leaves<'a> {
 mod tests {
     //! The checks on the core's answer, fed malformed answers directly: they
     //! work on plain data, so they run outside a macro. And the tables that
-    //! this file and `lib.rs` share with `bridge.h`, read from the header.
+    //! this file and `lib.rs` share with `tokens/wire.h` and `bridge.h`, read
+    //! from the headers.
     use super::*;
 
     /// The arguments of one `deliver` call after the sink.
@@ -970,10 +971,12 @@ mod tests {
         );
     }
 
-    /// bridge.h without its comments.
+    /// The C side of the wire format (tokens/wire.h and bridge.h) without
+    /// its comments.
     fn header() -> String {
         let mut out = String::new();
-        let mut rest = include_str!("bridge.h");
+        let both = [include_str!("../tokens/wire.h"), include_str!("bridge.h")].concat();
+        let mut rest = both.as_str();
         while let Some(at) = rest.find("/*").or_else(|| rest.find("//")) {
             // Whichever comment comes first.
             let block = rest.find("/*").unwrap_or(usize::MAX);

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/bridge.h"
+#include "tokens/wire.h"
 #include "tokens/token.h"
 
 namespace zel {

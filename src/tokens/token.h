@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/bridge.h"
+#include "tokens/wire.h"
 
 namespace zel {
 
