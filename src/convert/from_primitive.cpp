@@ -128,11 +128,8 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
 
 TokenStream from_primitive_impl(const Buffer& input, const TypeDefinition& def,
                                 const std::optional<TokenStream>& inner, const TokenStream& path) {
-  const TokenStream name = input_stream(def.name);
-  if (inner) return from_newtype(name, *inner, path);
-  if (def.kind != TypeDefinition::Kind::Enum) reject_neither(input, def, "FromPrimitive");
-  require_unit_variants(input, def, "FromPrimitive");
-  return from_enum(def, name, path);
+  static constexpr ConversionForms kForms{"FromPrimitive", from_newtype, from_enum};
+  return conversion_impl(kForms, input, def, inner, path);
 }
 
 }  // namespace zel

@@ -18,17 +18,21 @@ std::vector<TokenStream> primitive_idents(std::string_view prefix) {
   return out;
 }
 
-void require_unit_variants(const Buffer& input, const TypeDefinition& def, std::string_view trait) {
+TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
+                            const std::optional<TokenStream>& inner, const TokenStream& path) {
+  const TokenStream name = input_stream(def.name);
+  if (inner) return forms.of_newtype(name, *inner, path);
+  const std::string trait(forms.trait);
+  if (def.kind != TypeDefinition::Kind::Enum) {
+    abort_request("`" + trait + "` can be applied only to enums and newtypes, " + input.written(def.name) +
+                  " is neither");
+  }
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
-    abort_request("`" + std::string(trait) + "` can be applied only to unitary enums and newtypes, " +
+    abort_request("`" + trait + "` can be applied only to unitary enums and newtypes, " +
                   input.written(def.name) + "::" + input.written(v.name) + " is either struct or tuple");
   }
-}
-
-void reject_neither(const Buffer& input, const TypeDefinition& def, std::string_view trait) {
-  abort_request("`" + std::string(trait) + "` can be applied only to enums and newtypes, " +
-                input.written(def.name) + " is neither");
+  return forms.of_enum(def, name, path);
 }
 
 std::vector<TokenStream> variant_names(const TypeDefinition& def) {

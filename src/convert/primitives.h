@@ -2,6 +2,7 @@
 // and the checks of an enumeration's shape.
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,18 @@ inline constexpr std::string_view kPrimitiveTypes[] = {"i64",   "u64", "isize", 
 /// One call-site identifier per primitive type: `prefix` + type name.
 std::vector<TokenStream> primitive_idents(std::string_view prefix);
 
-/// Aborts at the first variant with fields, naming it, unless every variant is a unit.
-void require_unit_variants(const Buffer& input, const TypeDefinition& def, std::string_view trait);
+/// A conversion's two forms: a newtype forwards to its field's type, a
+/// unitary enumeration has its own body.
+struct ConversionForms {
+  std::string_view trait;
+  TokenStream (*of_newtype)(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
+  TokenStream (*of_enum)(const TypeDefinition& def, const TokenStream& name, const TokenStream& path);
+};
 
-/// Aborts for a definition that is neither an enumeration nor a newtype.
-[[noreturn]] void reject_neither(const Buffer& input, const TypeDefinition& def, std::string_view trait);
+/// The form that fits `def`; aborts, naming the trait, for a definition that
+/// is neither a newtype nor an enumeration of unit variants.
+TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
+                            const std::optional<TokenStream>& inner, const TokenStream& path);
 
 /// One stream per variant, re-emitting its identifier, in declaration order.
 std::vector<TokenStream> variant_names(const TypeDefinition& def);

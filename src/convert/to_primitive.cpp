@@ -70,11 +70,8 @@ TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const To
 
 TokenStream to_primitive_impl(const Buffer& input, const TypeDefinition& def,
                               const std::optional<TokenStream>& inner, const TokenStream& path) {
-  const TokenStream name = input_stream(def.name);
-  if (inner) return to_newtype(name, *inner, path);
-  if (def.kind != TypeDefinition::Kind::Enum) reject_neither(input, def, "ToPrimitive");
-  require_unit_variants(input, def, "ToPrimitive");
-  return to_enum(def, name, path);
+  static constexpr ConversionForms kForms{"ToPrimitive", to_newtype, to_enum};
+  return conversion_impl(kForms, input, def, inner, path);
 }
 
 }  // namespace zel
