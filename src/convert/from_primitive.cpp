@@ -126,10 +126,6 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
 
 }  // namespace
 
-TokenStream from_primitive_impl(const Buffer& input, const TypeDefinition& def,
-                                const std::optional<TokenStream>& inner, const TokenStream& path) {
-  static constexpr ConversionForms kForms{"FromPrimitive", from_newtype, from_enum};
-  return conversion_impl(kForms, input, def, inner, path);
-}
+const ConversionForms kFromPrimitiveForms{"FromPrimitive", from_newtype, from_enum};
 
 }  // namespace zel

@@ -68,10 +68,6 @@ TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const To
 
 }  // namespace
 
-TokenStream to_primitive_impl(const Buffer& input, const TypeDefinition& def,
-                              const std::optional<TokenStream>& inner, const TokenStream& path) {
-  static constexpr ConversionForms kForms{"ToPrimitive", to_newtype, to_enum};
-  return conversion_impl(kForms, input, def, inner, path);
-}
+const ConversionForms kToPrimitiveForms{"ToPrimitive", to_newtype, to_enum};
 
 }  // namespace zel

@@ -48,9 +48,9 @@ TokenStream expand(Derive derive, const Buffer& input) {
       // The path is resolved before the shape is looked at.
       TraitPath path = TraitPath::from(input, def);
       std::optional<TokenStream> inner = newtype_inner(input, def);
-      TokenStream impl = derive == Derive::FromPrimitive
-                             ? from_primitive_impl(input, def, inner, path.tokens())
-                             : to_primitive_impl(input, def, inner, path.tokens());
+      const ConversionForms& forms =
+          derive == Derive::FromPrimitive ? kFromPrimitiveForms : kToPrimitiveForms;
+      TokenStream impl = conversion_impl(forms, input, def, inner, path.tokens());
       return path.wrap(std::move(impl));
     }
     case Derive::ZelOps: {

@@ -5,17 +5,17 @@
 
 #include <optional>
 
+#include "convert/primitives.h"
 #include "tokens/buffer.h"
 #include "tokens/parser.h"
 #include "tokens/token.h"
 
 namespace zel {
 
-// Conversions (src/convert/).
-TokenStream from_primitive_impl(const Buffer& input, const TypeDefinition& def,
-                                const std::optional<TokenStream>& inner, const TokenStream& path);
-TokenStream to_primitive_impl(const Buffer& input, const TypeDefinition& def,
-                              const std::optional<TokenStream>& inner, const TokenStream& path);
+// Conversions (src/convert/): each has a newtype and an enumeration form,
+// which `conversion_impl` chooses between.
+extern const ConversionForms kFromPrimitiveForms;
+extern const ConversionForms kToPrimitiveForms;
 TokenStream zel_cast_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
 
 // Arithmetic (src/arith/).
