@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "tokens/wire.h"
 #include "tokens/token.h"
+#include "tokens/wire.h"
 
 namespace zel {
 
