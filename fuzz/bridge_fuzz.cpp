@@ -5,11 +5,13 @@
 // input runs one derive on one definition; the answer is checked as host.rs
 // checks it, and any violation traps, which libFuzzer reports like a crash.
 //
-// The first byte is a header: its low nibble picks the derive (one value
-// past the list stands for an unknown derive number), its high nibble the
-// mode. The rest of the input is, by mode:
+// The first byte is a header. Its low nibble, modulo one more than the
+// number of derives, picks the derive in the list's order; the value past
+// the list stands for an unknown derive number. Its high nibble picks the
+// mode of the rest of the input:
 //   - text (most header values, printable ones included, so that a seed
-//     reads `3struct N(u8);`): Rust source, lexed with `zel::lex`, so that
+//     reads `0enum E { A }`, `:` being the unknown derive): Rust source,
+//     lexed with `zel::lex`, so that
 //     definitions that almost parse reach the parser and the generators.
 //     Bytes 0x01 and 0x02 open and close an invisible group, the way the
 //     compiler hands over `macro_rules!` fragments (`$t:ty`, `$e:expr`).
