@@ -37,11 +37,13 @@
 
 namespace {
 
-// Far past what real code writes, and small enough that no input comes
-// near the per-input timeout.
-constexpr size_t kMaxEntries = 20000;
-constexpr size_t kMaxDepth = 5000;
-constexpr size_t kMaxRepeat = 5000;
+// Far past what real code writes and past the parser's nesting limit, yet
+// small: the fuzzer keeps many inputs that reach a cap, and with caps five
+// times these (20k entries) it ran at a sixth of the rate on the same corpus.
+// The cost of sheer size is for bench/stress.py.
+constexpr size_t kMaxEntries = 4096;
+constexpr size_t kMaxDepth = 1024;
+constexpr size_t kMaxRepeat = 1024;
 
 constexpr uint8_t kRawModes = 0xE0;
 constexpr std::string_view kPunct = ZEL_PUNCT_CHARS;
