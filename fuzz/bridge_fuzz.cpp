@@ -2,27 +2,28 @@
 //
 // The core runs inside the user's compiler, so no input may crash it, and
 // whatever it delivers must be something the Rust side can rebuild. Each
-// fuzz input becomes one flat entry sequence and is expanded by every derive
-// (and an unknown derive number); the answer is checked here and any
-// violation traps, which libFuzzer reports like a crash.
+// input runs one derive on one definition; the answer is checked as host.rs
+// checks it, and any violation traps, which libFuzzer reports like a crash.
 //
-// Decoding of the fuzz bytes, by the first byte:
-//   - printable ASCII or whitespace: the whole input is Rust source text. It
-//     is lexed with `zel::lex`, so definitions that almost parse reach the
-//     parser and the generators. Bytes 0x01 and 0x02 open and close an
-//     invisible group, the way the compiler hands over `macro_rules!`
-//     fragments (`$t:ty`, `$e:expr`, ...).
-//   - 0x00..0x08: the same, after a header: a density byte and a 4-byte seed
-//     that wrap random token trees of the source in invisible groups.
-//   - anything else: raw entries, built by opcodes: random kinds (invalid
-//     ones included), flags, texts (any bytes), deep and unbalanced groups,
-//     out-of-range text ranges and long repeated runs.
+// The first byte is a header. Its low nibble, modulo one more than the
+// number of derives, picks the derive in the list's order; the value past
+// the list stands for an unknown derive number. Its high nibble picks the
+// mode of the rest of the input:
+//   - text (most header values, printable ones included, so that a seed
+//     reads `0enum E { A }`, `:` being the unknown derive): Rust source,
+//     lexed with `zel::lex`, so that
+//     definitions that almost parse reach the parser and the generators.
+//     Bytes 0x01 and 0x02 open and close an invisible group, the way the
+//     compiler hands over `macro_rules!` fragments (`$t:ty`, `$e:expr`).
+//     Every lexed input must also print and lex back to the same tokens.
+//   - raw (header 0xE0 and up): entries built by opcodes: any kinds, flags
+//     and texts, deep and unbalanced groups, out-of-range text ranges, long
+//     repeated runs. Caps bound the work: an input past one is cut short.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,16 @@
 
 namespace {
 
-// Bounds that keep one input to well under the per-input timeout while
-// still reaching depths and lengths far past what real code writes.
-constexpr size_t kMaxEntries = 300000;
-constexpr size_t kMaxDeep = 120000;
-constexpr size_t kMaxRepeat = 60000;
-constexpr size_t kEveryDeriveUpTo = 4096;
+// Far past what real code writes and past the parser's nesting limit, yet
+// small: the fuzzer keeps many inputs that reach a cap, and with caps five
+// times these (20k entries) it ran at a sixth of the rate on the same corpus.
+// The cost of sheer size is for bench/stress.py.
+constexpr size_t kMaxEntries = 4096;
+constexpr size_t kMaxDepth = 1024;
+constexpr size_t kMaxRepeat = 1024;
+
+constexpr uint8_t kRawModes = 0xE0;
+constexpr std::string_view kPunct = ZEL_PUNCT_CHARS;
 
 [[noreturn]] void fail(const char* what, size_t index = SIZE_MAX) {
   if (index == SIZE_MAX) {
@@ -55,11 +60,22 @@ constexpr size_t kEveryDeriveUpTo = 4096;
   __builtin_trap();
 }
 
+/// Stands for the Rust side's `str::from_utf8`, so it shares nothing with
+/// the core's decoder.
 bool utf8_ok(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    char32_t c;
-    size_t n = zel::decode_utf8(s, i, c);
-    if (n == 0) return false;
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and what lies past U+10FFFF are no UTF-8.
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
     i += n;
   }
   return true;
@@ -97,77 +113,93 @@ bool one_literal(std::string_view text) {
   return b.size() == i + 1 && b.at(i).kind == zel::Entry::Kind::Literal;
 }
 
-constexpr std::string_view kHostPunct = "=<>!~+-*/%^&|@.,;:#$?'";
+/// What the input to one call was, for judging its answer.
+struct Request {
+  uint32_t derive;
+  const std::vector<ZelInEntry>& entries;
+  bool utf8;   // the text is UTF-8, as the Rust side's always is
+  bool lexed;  // the entries came from the lexer, so they are well formed
+};
 
-/// Everything the Rust side relies on before it rebuilds the answer, and a
-/// little more: what the compiler would reject later is a fault here too.
-void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::vector<ZelInEntry>& in,
-                  bool valid_utf8, bool lexed) {
+/// Everything host.rs checks before it rebuilds the answer, and what the
+/// rebuilding itself demands (`Ident::new`, `Literal::from_str`): a reply
+/// the compiler would choke on is a fault here.
+void check_answer(const Sink& s, uint32_t returned, const Request& req) {
   if (s.calls != 1) fail("deliver was not called exactly once");
   if (s.null_array) fail("a null array was delivered with a non-zero length");
   if (returned != s.status) fail("the returned status differs from the delivered one");
   if (s.status > ZEL_BAD_INPUT) fail("unknown status");
-  if (derive >= 10) {
+  if (req.derive >= zel::kDeriveCount) {
     if (s.status != ZEL_BAD_INPUT) fail("an unknown derive number was not refused");
     return;
   }
   if (s.status != ZEL_OK) {
     if (!s.tokens.empty()) fail("a failure delivered tokens");
-    if (valid_utf8 && !utf8_ok(s.text)) fail("the failure message is not UTF-8");
+    if (req.utf8 && !utf8_ok(s.text)) fail("the failure message is not UTF-8");
     if (s.status == ZEL_ABORT_NO_TEXT)
       fail("a failure without a message (only an exhausted allocator may do that)");
     // Messages quote user text, so only the prefix of `internal_error` counts.
     if (s.status == ZEL_ABORT && s.text.rfind("zel_derive internal error", 0) == 0) {
-      std::fprintf(stderr, "zel fuzz: %s\n", s.text.c_str());
+      std::fprintf(stderr, "zel fuzz: %s: %s\n", zel::derive_name(static_cast<zel::Derive>(req.derive)),
+                   s.text.c_str());
       fail("the core reported an internal error");
     }
-    // The lexer's entries are always well formed.
-    if (lexed && s.status == ZEL_BAD_INPUT) {
+    if (req.lexed && s.status == ZEL_BAD_INPUT) {
       std::fprintf(stderr, "zel fuzz: %s\n", s.text.c_str());
       fail("lexed input was refused as malformed");
     }
     return;
   }
+  // The generators make few distinct literals (the `0` of `self.0`, many
+  // times over): each text is lexed once.
+  std::vector<std::string_view> literals_seen;
   size_t depth = 0;
-  const size_t count = in.size();
+  const size_t count = req.entries.size();
   for (size_t i = 0; i < s.tokens.size(); ++i) {
     const ZelOutToken& t = s.tokens[i];
-    if (t.span < -1 || (t.span >= 0 && static_cast<size_t>(t.span) >= count))
+    if (t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && static_cast<size_t>(t.span) >= count))
       fail("span is not an input entry", i);
     if (static_cast<uint64_t>(t.text_off) + t.text_len > s.text.size())
       fail("text range outside the text", i);
     std::string_view text(s.text.data() + t.text_off, t.text_len);
+    const bool leaf = t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT || t.kind == ZEL_OUT_LITERAL ||
+                      t.kind == ZEL_OUT_STRING;
+    if (leaf && req.utf8 && !utf8_ok(text)) fail("text is not UTF-8", i);
     switch (t.kind) {
-      case 0:  // ident
-        if (t.flag > 1) fail("ident flag out of range", i);
-        if (valid_utf8 && !zel::is_valid_ident(text)) fail("ident text is no identifier", i);
-        if (t.flag == 1 &&
+      case ZEL_OUT_IDENT:
+        if (t.flag != ZEL_IDENT_PLAIN && t.flag != ZEL_IDENT_RAW) fail("ident flag out of range", i);
+        if (req.utf8 && !zel::is_valid_ident(text)) fail("ident text is no identifier", i);
+        if (t.flag == ZEL_IDENT_RAW &&
             (text == "_" || text == "self" || text == "Self" || text == "super" || text == "crate")) {
           fail("this identifier cannot be raw", i);
         }
         break;
-      case 1:  // punct
-        if (t.flag > 1) fail("punct spacing out of range", i);
-        if (text.size() != 1 || kHostPunct.find(text[0]) == std::string_view::npos)
+      case ZEL_OUT_PUNCT:
+        if (t.flag != ZEL_SPACING_ALONE && t.flag != ZEL_SPACING_JOINT) fail("punct spacing out of range", i);
+        if (text.size() != 1 || kPunct.find(text[0]) == std::string_view::npos)
           fail("no punctuation character", i);
         break;
-      case 2:  // literal text
-        if (valid_utf8 && !one_literal(text)) fail("literal text is not one literal", i);
+      case ZEL_OUT_LITERAL: {
+        if (!req.utf8) break;
+        bool seen = false;
+        for (std::string_view l : literals_seen) seen = seen || l == text;
+        if (seen) break;
+        if (!one_literal(text)) fail("literal text is not one literal", i);
+        literals_seen.push_back(text);
         break;
-      case 3:  // string value
-        if (valid_utf8 && !utf8_ok(text)) fail("string value is not UTF-8", i);
-        break;
-      case 4:
-        if (t.flag > 3) fail("delimiter out of range", i);
+      }
+      case ZEL_OUT_STRING: break;
+      case ZEL_OUT_OPEN:
+        if (t.flag > ZEL_DELIM_NONE) fail("delimiter out of range", i);
         ++depth;
         break;
-      case 5:
+      case ZEL_OUT_CLOSE:
         if (depth == 0) fail("a group is closed that was not opened", i);
         --depth;
         break;
-      case 6:
+      case ZEL_OUT_INPUT:
         if (t.input >= count) fail("input entry does not exist", i);
-        if (in[t.input].kind == 4) fail("input entry is the end of a group", i);
+        if (req.entries[t.input].kind == ZEL_IN_CLOSE) fail("input entry is the end of a group", i);
         break;
       default: fail("unknown output kind", i);
     }
@@ -175,36 +207,18 @@ void check_answer(const Sink& s, uint32_t returned, uint32_t derive, const std::
   if (depth != 0) fail("groups left open");
 }
 
-void expand_all(const std::vector<ZelInEntry>& in, const std::string& blob, uint8_t invalid_pick,
-                bool valid_utf8, bool lexed) {
-  const ZelInEntry* entries = in.empty() && (invalid_pick & 1) ? nullptr : in.data();
-  const uint8_t* text =
-      blob.empty() && (invalid_pick & 2) ? nullptr : reinterpret_cast<const uint8_t*>(blob.data());
-  const uint32_t unknown = (invalid_pick & 4) ? UINT32_MAX : 10u + invalid_pick;
-  // Long inputs test the cost of depth and length, which every derive shares
-  // through the bridge and the parser: one derive is enough for them.
-  const bool one = in.size() > kEveryDeriveUpTo;
-  for (uint32_t derive = 0; derive <= 10; ++derive) {
-    if (one && derive < 10 && derive != invalid_pick % 10) continue;
-    uint32_t d = derive < 10 ? derive : unknown;
-    Sink s;
-    uint32_t r = zel_derive_expand(d, entries, in.size(), text, blob.size(), &s, deliver);
-    check_answer(s, r, d, in, valid_utf8, lexed);
-  }
+/// The one expansion of an input. `nulls` passes empty arrays as null
+/// pointers, which the boundary must take as empty too.
+void expand(const Request& req, const std::string& blob, uint8_t nulls) {
+  const ZelInEntry* entries = req.entries.empty() && (nulls & 1) ? nullptr : req.entries.data();
+  const uint8_t* text = blob.empty() && (nulls & 2) ? nullptr : reinterpret_cast<const uint8_t*>(blob.data());
+  Sink s;
+  uint32_t r = zel_derive_expand(req.derive, entries, req.entries.size(), text, blob.size(), &s, deliver);
+  check_answer(s, r, req);
 }
 
 // ---------------------------------------------------------------------------
-// Structured mode: Rust-ish source text.
-
-/// The command-line expander's path: expand in-process and print the result.
-void printed(const zel::Buffer& b, uint32_t seed) {
-  try {
-    zel::TokenStream out = zel::expand(static_cast<zel::Derive>(seed % zel::kDeriveCount), b);
-    std::string text = zel::print(out, &b);
-    if (!out.empty() && text.empty()) fail("printed nothing for tokens");
-  } catch (const zel::Abort&) {
-  }
-}
+// Text mode.
 
 constexpr char kFragOpen = '\x01';
 constexpr char kFragClose = '\x02';
@@ -213,36 +227,33 @@ constexpr char kFragClose = '\x02';
 constexpr std::string_view kOpenMark = "__zel_fuzz_open__";
 constexpr std::string_view kCloseMark = "__zel_fuzz_close__";
 
-uint32_t xorshift(uint32_t& s) {
-  s ^= s << 13;
-  s ^= s >> 17;
-  s ^= s << 5;
-  return s;
+/// The lexer's tokens, printed, must lex back to themselves: the expander
+/// shows printed tokens, and the tests compare printed forms.
+void check_round_trip(const zel::Buffer& b) {
+  // A printed stream is no file: the leading space keeps a first `#!` from
+  // reading as an interpreter line.
+  const std::string printed = " " + zel::print(b, zel::Range{0, static_cast<uint32_t>(b.size())});
+  zel::LexResult again = zel::lex(printed);
+  const zel::Buffer* a = again.buffer ? &*again.buffer : nullptr;
+  size_t diff = 0;
+  while (a && diff < b.size() && diff < a->size() && a->at(diff).kind == b.at(diff).kind &&
+         a->at(diff).flag == b.at(diff).flag && a->text(diff) == b.text(diff)) {
+    ++diff;
+  }
+  if (a && diff == b.size() && diff == a->size()) return;
+  std::fprintf(stderr, "zel fuzz: printed: %s\n", printed.c_str());
+  if (!a) std::fprintf(stderr, "zel fuzz: lexing it again failed: %s\n", again.error.c_str());
+  if (a) std::fprintf(stderr, "zel fuzz: it lexes differently from token %zu on\n", diff);
+  fail("the lexer's tokens do not survive printing");
 }
 
-void structured(const uint8_t* data, size_t size) {
-  uint32_t density = 0;
-  uint32_t seed = 0;
-  if (size > 0 && data[0] <= 0x08) {
-    if (size < 6) return;
-    density = data[1];
-    std::memcpy(&seed, data + 2, 4);
-    data += 6;
-    size -= 6;
-  }
-  if (seed == 0) seed = 0x9e3779b9u;
-
+void text_mode(uint32_t derive, std::string_view body) {
   std::string source;
-  source.reserve(size + 64);
-  for (size_t i = 0; i < size; ++i) {
-    char c = static_cast<char>(data[i]);
-    if (c == kFragOpen) {
+  source.reserve(body.size() + 64);
+  for (char c : body) {
+    if (c == kFragOpen || c == kFragClose) {
       source += ' ';
-      source += kOpenMark;
-      source += ' ';
-    } else if (c == kFragClose) {
-      source += ' ';
-      source += kCloseMark;
+      source += c == kFragOpen ? kOpenMark : kCloseMark;
       source += ' ';
     } else {
       source += c;
@@ -259,85 +270,50 @@ void structured(const uint8_t* data, size_t size) {
   }
   const zel::Buffer& b = *lexed.buffer;
   if (lexed.offsets.size() != b.size()) fail("the lexer gave no offset for every entry");
-  printed(b, seed);
+  check_round_trip(b);
   const size_t n = b.size();
 
-  // Which markers become groups: an open mark pairs with the next close mark
+  // Which marks become groups: an open mark pairs with the next close mark
   // in the same visible group; unpaired marks are dropped.
-  std::vector<uint8_t> role(n, 0);  // 0 token, 1 open, 2 close, 3 dropped
-  {
-    std::vector<std::vector<size_t>> scopes(1);
-    for (size_t i = 0; i < n; ++i) {
-      const zel::Entry& e = b.at(i);
-      bool is_mark = e.kind == zel::Entry::Kind::Ident && e.flag == 0;
-      if (is_mark && b.text(i) == kOpenMark) {
-        role[i] = 3;
-        scopes.back().push_back(i);
-      } else if (is_mark && b.text(i) == kCloseMark) {
-        role[i] = 3;
-        if (!scopes.back().empty()) {
-          role[scopes.back().back()] = 1;
-          scopes.back().pop_back();
-          role[i] = 2;
-        }
-      } else if (e.kind == zel::Entry::Kind::Open) {
-        scopes.emplace_back();
-      } else if (e.kind == zel::Entry::Kind::Close) {
-        if (scopes.size() > 1) scopes.pop_back();
+  enum Role : uint8_t { kToken, kOpen, kClose, kDropped };
+  std::vector<Role> role(n, kToken);
+  std::vector<std::vector<size_t>> scopes(1);
+  for (size_t i = 0; i < n; ++i) {
+    const zel::Entry& e = b.at(i);
+    const bool mark = e.kind == zel::Entry::Kind::Ident && e.flag == ZEL_IDENT_PLAIN;
+    if (mark && b.text(i) == kOpenMark) {
+      role[i] = kDropped;
+      scopes.back().push_back(i);
+    } else if (mark && b.text(i) == kCloseMark) {
+      role[i] = kDropped;
+      if (!scopes.back().empty()) {
+        role[scopes.back().back()] = kOpen;
+        scopes.back().pop_back();
+        role[i] = kClose;
       }
-    }
-  }
-
-  // Random wraps: around the tree starting at i and up to three siblings.
-  std::vector<uint32_t> wraps_before(n, 0);
-  std::vector<uint32_t> closes_after(n, 0);
-  if (density != 0) {
-    std::vector<size_t> scope_end{n};
-    for (size_t i = 0; i < n; ++i) {
-      const zel::Entry& e = b.at(i);
-      while (scope_end.size() > 1 && i >= scope_end.back()) scope_end.pop_back();
-      if (e.kind == zel::Entry::Kind::Close || role[i] != 0) continue;
-      if (xorshift(seed) % 256 < density) {
-        size_t end = e.kind == zel::Entry::Kind::Open ? e.match : i;
-        uint32_t more = xorshift(seed) % 4;
-        for (; more > 0; --more) {
-          size_t next = end + 1;
-          while (next < scope_end.back() && role[next] != 0) ++next;
-          if (next >= scope_end.back() || b.at(next).kind == zel::Entry::Kind::Close) break;
-          end = b.at(next).kind == zel::Entry::Kind::Open ? b.at(next).match : next;
-        }
-        ++wraps_before[i];
-        ++closes_after[end];
-      }
-      if (e.kind == zel::Entry::Kind::Open) scope_end.push_back(e.match);
+    } else if (e.kind == zel::Entry::Kind::Open) {
+      scopes.emplace_back();
+    } else if (e.kind == zel::Entry::Kind::Close && scopes.size() > 1) {
+      scopes.pop_back();
     }
   }
 
   std::vector<ZelInEntry> in;
   std::string blob;
-  in.reserve(n + 16);
-  auto push = [&](uint8_t kind, uint8_t flag, std::string_view text) {
-    ZelInEntry e{};
-    e.kind = kind;
-    e.flag = flag;
-    e.text_off = static_cast<uint32_t>(blob.size());
-    e.text_len = static_cast<uint32_t>(text.size());
-    blob.append(text.data(), text.size());
-    in.push_back(e);
-  };
-  constexpr uint8_t kNone = 3;
+  in.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    for (uint32_t k = 0; k < wraps_before[i]; ++k) push(3, kNone, {});
-    const zel::Entry& e = b.at(i);
+    const std::string_view text = b.text(i);
+    ZelInEntry e{static_cast<uint8_t>(b.at(i).kind), b.at(i).flag, 0, static_cast<uint32_t>(blob.size()),
+                 static_cast<uint32_t>(text.size())};
     switch (role[i]) {
-      case 1: push(3, kNone, {}); break;
-      case 2: push(4, kNone, {}); break;
-      case 3: break;
-      default: push(static_cast<uint8_t>(e.kind), e.flag, b.text(i)); break;
+      case kOpen: e = ZelInEntry{ZEL_IN_OPEN, ZEL_DELIM_NONE, 0, 0, 0}; break;
+      case kClose: e = ZelInEntry{ZEL_IN_CLOSE, ZEL_DELIM_NONE, 0, 0, 0}; break;
+      case kDropped: continue;
+      case kToken: blob += text; break;
     }
-    for (uint32_t k = 0; k < closes_after[i]; ++k) push(4, kNone, {});
+    in.push_back(e);
   }
-  expand_all(in, blob, static_cast<uint8_t>(seed), true, true);
+  expand(Request{derive, in, true, true}, blob, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,7 +372,6 @@ constexpr const char* kIdents[] = {
     "é",
     "ŝ2",
     "Zero",
-    "__zel_fuzz_open__",
     "macro_rules",
     "as",
     "move",
@@ -453,74 +428,64 @@ constexpr const char* kLiterals[] = {
     "\"",
     "",
 };
-constexpr std::string_view kPunct = "=<>!~+-*/%^&|@.,;:#$?'";
 
 class RawBuilder {
  public:
   explicit RawBuilder(FuzzedDataProvider& fdp) : fdp_(fdp) {}
 
-  void run() {
+  void run(uint32_t derive) {
     const uint8_t settings = fdp_.ConsumeIntegral<uint8_t>();
+    balance_ = settings & 1;
     blob_ = fdp_.ConsumeRandomLengthString(64);
-    while (fdp_.remaining_bytes() > 0 && in_.size() < kMaxEntries) step();
-    if (settings & 1) {
-      // Balanced at the end, past the entry bound if need be.
-      while (!open_.empty()) {
-        in_.push_back(ZelInEntry{4, open_.back(), 0, 0, 0});
-        open_.pop_back();
-      }
+    while (fdp_.remaining_bytes() > 0 && !full()) step();
+    if (balance_) {
+      while (!open_.empty()) close(open_.back());
     }
-    bool valid = utf8_ok(blob_);
-    expand_all(in_, blob_, static_cast<uint8_t>(settings >> 1), valid, false);
+    expand(Request{derive, in_, utf8_ok(blob_), false}, blob_, static_cast<uint8_t>(settings >> 1));
   }
 
  private:
   void step() {
     const uint8_t op = fdp_.ConsumeIntegral<uint8_t>();
+    const uint8_t flag = (op & 0x10) ? 1 : 0;
     switch (op % 16) {
       case 0:
       case 1:
-      case 2: {
-        std::string_view text = pick_ident();
-        push(0, (op & 0x10) ? 1 : 0, text);
-        break;
-      }
+      case 2: push(ZEL_IN_IDENT, flag, pick(kIdents)); break;
       case 3:
       case 4: {
         char c = kPunct[fdp_.ConsumeIntegralInRange<size_t>(0, kPunct.size() - 1)];
-        push(1, (op & 0x10) ? 1 : 0, std::string_view(&c, 1));
+        push(ZEL_IN_PUNCT, flag, std::string_view(&c, 1));
         break;
       }
-      case 5: {
-        size_t k = fdp_.ConsumeIntegralInRange<size_t>(0, sizeof(kLiterals) / sizeof(*kLiterals) - 1);
-        push(2, 0, kLiterals[k]);
-        break;
-      }
+      case 5: push(ZEL_IN_LITERAL, 0, pick(kLiterals)); break;
       case 6:
-      case 7: open(fdp_.ConsumeIntegralInRange<uint8_t>(0, 3)); break;
+      case 7: open(fdp_.ConsumeIntegralInRange<uint8_t>(ZEL_DELIM_PAREN, ZEL_DELIM_NONE)); break;
       case 8:
         if (!open_.empty()) close(open_.back());
         break;
       case 9:  // a close of any delimiter, matching or not, opened or not
-        close(fdp_.ConsumeIntegralInRange<uint8_t>(0, 3));
+        close(fdp_.ConsumeIntegralInRange<uint8_t>(ZEL_DELIM_PAREN, ZEL_DELIM_NONE));
         break;
-      case 10: {  // deep nesting, of one delimiter or alternating ones
-        size_t depth = magnitude(kMaxDeep);
-        uint8_t d = fdp_.ConsumeIntegralInRange<uint8_t>(0, 4);
-        for (size_t i = 0; i < depth && in_.size() < kMaxEntries; ++i) open(d == 4 ? i % 4 : d);
+      case 10: {  // deep nesting, of one delimiter or of all four in turn
+        const size_t depth = magnitude(kMaxDepth);
+        const uint8_t d = fdp_.ConsumeIntegralInRange<uint8_t>(ZEL_DELIM_PAREN, ZEL_DELIM_NONE + 1);
+        for (size_t i = 0; i < depth && !full(); ++i) {
+          open(d > ZEL_DELIM_NONE ? static_cast<uint8_t>(i % (ZEL_DELIM_NONE + 1)) : d);
+        }
         break;
       }
       case 11: {  // close many
-        size_t n = magnitude(kMaxDeep);
+        const size_t n = magnitude(kMaxDepth);
         for (size_t i = 0; i < n && !open_.empty(); ++i) close(open_.back());
         break;
       }
       case 12: {  // repeat the last few entries many times
-        size_t k = fdp_.ConsumeIntegralInRange<size_t>(1, 16);
-        size_t times = magnitude(kMaxRepeat);
+        const size_t k = fdp_.ConsumeIntegralInRange<size_t>(1, 16);
+        const size_t times = magnitude(kMaxRepeat);
         if (k > in_.size()) break;
         std::vector<ZelInEntry> tail(in_.end() - static_cast<std::ptrdiff_t>(k), in_.end());
-        for (size_t t = 0; t < times && in_.size() < kMaxEntries; ++t) {
+        for (size_t t = 0; t < times && !full(); ++t) {
           for (const ZelInEntry& e : tail) add(e);
         }
         break;
@@ -538,11 +503,11 @@ class RawBuilder {
       }
       case 14: {  // a text range anywhere, in range or not
         ZelInEntry e{};
-        e.kind = fdp_.ConsumeIntegralInRange<uint8_t>(0, 2);
-        e.flag = fdp_.ConsumeIntegralInRange<uint8_t>(0, 1);
+        e.kind = fdp_.ConsumeIntegralInRange<uint8_t>(ZEL_IN_IDENT, ZEL_IN_LITERAL);
+        e.flag = flag;
         e.text_off = fdp_.ConsumeIntegral<uint32_t>();
         e.text_len = fdp_.ConsumeIntegral<uint32_t>();
-        if (op & 0x10) {
+        if (op & 0x20) {
           e.text_off %= static_cast<uint32_t>(blob_.size() + 2);
           e.text_len %= 8;
         }
@@ -550,52 +515,54 @@ class RawBuilder {
         break;
       }
       case 15: {  // text of any bytes
-        std::string text = fdp_.ConsumeRandomLengthString(32);
-        push(fdp_.ConsumeIntegralInRange<uint8_t>(0, 2), (op & 0x10) ? 1 : 0, text);
+        const std::string text = fdp_.ConsumeRandomLengthString(32);
+        push(fdp_.ConsumeIntegralInRange<uint8_t>(ZEL_IN_IDENT, ZEL_IN_LITERAL), flag, text);
         break;
       }
     }
   }
 
-  /// A count spread over magnitudes up to 2^17, mostly small, so that the
-  /// huge ones stay rare and most inputs fast.
+  /// A count spread over magnitudes up to `max`, mostly small, so that the
+  /// big ones stay rare and most inputs fast.
   size_t magnitude(size_t max) {
-    uint16_t v = fdp_.ConsumeIntegral<uint16_t>();
+    const uint16_t v = fdp_.ConsumeIntegral<uint16_t>();
     unsigned shift = (v >> 8) % 32;
-    if (shift > 9) shift %= 3;
-    size_t n = static_cast<size_t>(v & 0xFF) << shift;
+    if (shift > 5) shift %= 3;
+    const size_t n = static_cast<size_t>(v & 0xFF) << shift;
     return n < max ? n : max;
   }
 
-  std::string_view pick_ident() {
-    size_t k = fdp_.ConsumeIntegralInRange<size_t>(0, sizeof(kIdents) / sizeof(*kIdents) - 1);
-    return kIdents[k];
+  template <size_t N>
+  std::string_view pick(const char* const (&table)[N]) {
+    return table[fdp_.ConsumeIntegralInRange<size_t>(0, N - 1)];
   }
 
   void push(uint8_t kind, uint8_t flag, std::string_view text) {
-    ZelInEntry e{};
-    e.kind = kind;
-    e.flag = flag;
-    e.text_off = static_cast<uint32_t>(blob_.size());
-    e.text_len = static_cast<uint32_t>(text.size());
+    if (full()) return;
+    add(ZelInEntry{kind, flag, 0, static_cast<uint32_t>(blob_.size()), static_cast<uint32_t>(text.size())});
     blob_.append(text.data(), text.size());
-    add(e);
   }
 
-  void open(uint8_t d) { add(ZelInEntry{3, d, 0, 0, 0}); }
-  void close(uint8_t d) { add(ZelInEntry{4, d, 0, 0, 0}); }
+  void open(uint8_t d) { add(ZelInEntry{ZEL_IN_OPEN, d, 0, 0, 0}); }
+  void close(uint8_t d) { add(ZelInEntry{ZEL_IN_CLOSE, d, 0, 0, 0}); }
+
+  /// No room for one more entry and, when the input is to be balanced, the
+  /// closes it may need.
+  bool full() const { return in_.size() + 1 + (balance_ ? open_.size() + 1 : 0) > kMaxEntries; }
 
   void add(const ZelInEntry& e) {
-    if (in_.size() >= kMaxEntries) return;
+    const bool closing = e.kind == ZEL_IN_CLOSE && !open_.empty();
+    if (full() && !(balance_ && closing)) return;
     in_.push_back(e);
-    if (e.kind == 3) {
+    if (e.kind == ZEL_IN_OPEN) {
       open_.push_back(e.flag);
-    } else if (e.kind == 4 && !open_.empty()) {
+    } else if (closing) {
       open_.pop_back();
     }
   }
 
   FuzzedDataProvider& fdp_;
+  bool balance_ = false;
   std::string blob_;
   std::vector<ZelInEntry> in_;
   std::vector<uint8_t> open_;
@@ -604,14 +571,16 @@ class RawBuilder {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const uint8_t first = size > 0 ? data[0] : 0x20;
-  const bool text =
-      first <= 0x08 || first == '\t' || first == '\n' || first == '\r' || (first >= 0x20 && first < 0x7f);
-  if (text) {
-    structured(data, size);
+  if (size == 0) return 0;
+  const uint8_t header = data[0];
+  // One value past the list: a derive number the boundary must refuse.
+  const uint32_t pick = (header & 0x0F) % (zel::kDeriveCount + 1);
+  const uint32_t derive = pick < zel::kDeriveCount ? pick : (header & 0x80) ? UINT32_MAX : zel::kDeriveCount;
+  if (header < kRawModes) {
+    text_mode(derive, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   } else {
     FuzzedDataProvider fdp(data + 1, size - 1);
-    RawBuilder(fdp).run();
+    RawBuilder(fdp).run(derive);
   }
   return 0;
 }

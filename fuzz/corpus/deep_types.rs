@@ -1,1 +1,0 @@
-struct D(Vec<Vec<Vec<Vec<Vec<Vec<Vec<Vec<((((((((u8,),),),),),),),)>>>>>>>>);

@@ -1,1 +1,0 @@
-enum Shape { Circle { r: f64 }, Rect(f64, f64), Point, }

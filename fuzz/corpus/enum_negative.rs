@@ -1,1 +1,0 @@
-#[repr(i32)] pub enum Sign { Minus = -1, Zero = 0, Plus = 1 }

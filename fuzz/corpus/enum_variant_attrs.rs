@@ -1,1 +1,0 @@
-enum A { #[doc = "a"] #[cfg(any())] X = 1, #[zel_traits = "y"] Y, }

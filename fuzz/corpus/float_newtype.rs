@@ -1,1 +1,0 @@
-#[derive(Clone, Copy, PartialEq, PartialOrd)] struct F64(f64);

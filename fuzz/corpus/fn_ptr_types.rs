@@ -1,1 +1,0 @@
-struct F(for<'a> unsafe extern "C" fn(&'a u8, ...) -> *const u8);

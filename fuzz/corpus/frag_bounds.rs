@@ -1,1 +1,0 @@
-struct G<T: Copy + Default = u8> where T: Clone { f: T }

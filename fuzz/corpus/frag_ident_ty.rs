@@ -1,1 +1,0 @@
-struct Name(Vec<u8>);

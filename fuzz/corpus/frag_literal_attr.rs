@@ -1,1 +1,0 @@
-#[zel_traits = "nt"] struct W(i32);

@@ -1,1 +1,0 @@
-#[doc = "m"] pub struct S { a: u8, }

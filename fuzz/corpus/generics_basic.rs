@@ -1,1 +1,0 @@
-struct Pair<T, U>(T, U);

@@ -1,1 +1,0 @@
-struct M(m!(u8), [u8; n!()], <T as Tr>::Out);

@@ -1,1 +1,0 @@
-struct Wrapper { value: u64 }

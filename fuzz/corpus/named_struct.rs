@@ -1,1 +1,0 @@
-struct Point { pub x: i32, y: i32, }

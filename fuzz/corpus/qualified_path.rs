@@ -1,1 +1,0 @@
-struct Assoc<I: Iterator>(<I as Iterator>::Item, <Vec<u8> as IntoIterator>::IntoIter);

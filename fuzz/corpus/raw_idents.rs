@@ -1,1 +1,0 @@
-struct r#struct { r#type: u8, r#match: r#fn }

@@ -1,1 +1,0 @@
-struct W<T>(T) where T: Clone;

@@ -1,1 +1,0 @@
-struct G<T>>(T);

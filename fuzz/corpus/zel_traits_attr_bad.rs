@@ -1,1 +1,0 @@
-#[zel_traits(crate = "x")] struct W(i64);

@@ -1,2 +1,0 @@
-#[zel_traits = "z\
-   t"] struct W(u8);

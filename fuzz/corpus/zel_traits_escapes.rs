@@ -1,1 +1,0 @@
-#[zel_traits = "\u{7a}t\x5f"] struct W(u8);

@@ -1,1 +1,0 @@
-#[zel_traits = r#"raw"#] struct W(u8);
