@@ -31,8 +31,7 @@ TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, cons
     }
   )");
   static const std::vector<TokenStream> kMethods = primitive_idents("from_");
-  static const std::vector<TokenStream> kTypes = primitive_idents("");
-  return kImpl({{"path", path}, {"name", name}, {"inner", inner}, {"method", kMethods}, {"ty", kTypes}});
+  return per_primitive(kImpl, kMethods, name, inner, path);
 }
 
 TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {

@@ -18,6 +18,12 @@ std::vector<TokenStream> primitive_idents(std::string_view prefix) {
   return out;
 }
 
+TokenStream per_primitive(const Quote& impl, const std::vector<TokenStream>& methods, const TokenStream& name,
+                          const TokenStream& inner, const TokenStream& path) {
+  static const std::vector<TokenStream> kTypes = primitive_idents("");
+  return impl({{"path", path}, {"name", name}, {"inner", inner}, {"method", methods}, {"ty", kTypes}});
+}
+
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
                             const std::optional<TokenStream>& inner, const TokenStream& path) {
   const TokenStream name = input_stream(def.name);

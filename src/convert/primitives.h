@@ -8,6 +8,7 @@
 
 #include "tokens/buffer.h"
 #include "tokens/parser.h"
+#include "tokens/quote.h"
 #include "tokens/token.h"
 
 namespace zel {
@@ -18,6 +19,11 @@ inline constexpr std::string_view kPrimitiveTypes[] = {"i64",   "u64", "isize", 
 
 /// One call-site identifier per primitive type: `prefix` + type name.
 std::vector<TokenStream> primitive_idents(std::string_view prefix);
+
+/// A newtype's impl: `impl` expanded over #path, #name, #inner and, in its
+/// repetition, #method (one of `methods`) with its primitive type #ty.
+TokenStream per_primitive(const Quote& impl, const std::vector<TokenStream>& methods, const TokenStream& name,
+                          const TokenStream& inner, const TokenStream& path);
 
 /// A conversion's two forms: a newtype forwards to its field's type, a
 /// unitary enumeration has its own body.

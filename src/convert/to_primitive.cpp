@@ -20,8 +20,7 @@ TokenStream to_newtype(const TokenStream& name, const TokenStream& inner, const 
     }
   )");
   static const std::vector<TokenStream> kMethods = primitive_idents("to_");
-  static const std::vector<TokenStream> kTypes = primitive_idents("");
-  return kImpl({{"path", path}, {"name", name}, {"inner", inner}, {"method", kMethods}, {"ty", kTypes}});
+  return per_primitive(kImpl, kMethods, name, inner, path);
 }
 
 TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
