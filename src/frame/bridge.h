@@ -50,7 +50,7 @@ typedef struct ZelOutToken {
   uint8_t flag; /* ZEL_IDENT_*, ZEL_SPACING_* or ZEL_DELIM_* */
   uint16_t reserved;
   int32_t span;   /* ZEL_SPAN_CALL_SITE, or the span of input entry `span` */
-  uint32_t input; /* kind 6: the input entry to re-emit */
+  uint32_t input; /* ZEL_OUT_INPUT: the input entry to re-emit */
   uint32_t text_off;
   uint32_t text_len;
 } ZelOutToken;

@@ -399,7 +399,12 @@ fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
                 if !starts_char(bytes, start) || !starts_char(bytes, end) {
                     return fail(format!("its text {}..{} splits a character", start, end));
                 }
-                if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > 1 {
+                let max_flag = if t.kind == ZEL_OUT_IDENT {
+                    ZEL_IDENT_RAW
+                } else {
+                    ZEL_SPACING_JOINT
+                };
+                if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > max_flag {
                     return fail(format!("flag {} is out of range", t.flag));
                 }
                 if t.kind == ZEL_OUT_PUNCT
@@ -977,10 +982,14 @@ mod tests {
         let mut out = String::new();
         let both = [include_str!("../tokens/wire.h"), include_str!("bridge.h")].concat();
         let mut rest = both.as_str();
-        while let Some(at) = rest.find("/*").or_else(|| rest.find("//")) {
+        loop {
             // Whichever comment comes first.
             let block = rest.find("/*").unwrap_or(usize::MAX);
             let line = rest.find("//").unwrap_or(usize::MAX);
+            let at = block.min(line);
+            if at == usize::MAX {
+                break;
+            }
             out.push_str(&rest[..at]);
             rest = if block < line {
                 &rest[block + rest[block..].find("*/").expect("closed comment") + 2..]

@@ -6,7 +6,7 @@
 // `#name` interpolates a stream; `#( ... )*`, `#( ... ),*` (any one
 // punctuation as separator) repeat their body once per element of the lists
 // interpolated inside it. Template tokens carry the call-site span and follow
-// the emitted spacing rule: `::`, `->`, `=>` and `==` are a joint then an
+// the emitted spacing rule: `::`, `->`, `=>`, `==` and `>=` are a joint then an
 // alone punctuation, every other punctuation stands alone. Interpolated
 // tokens keep their own spans. A template is lexed once, when first used.
 #pragma once

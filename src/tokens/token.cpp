@@ -6,12 +6,10 @@
 namespace zel {
 
 void TokenStream::append(TokenStream&& other) {
-  if (tokens_.empty()) {
-    tokens_ = std::move(other.tokens_);
-  } else if (other.tokens_.size() > tokens_.size() &&
-             other.tokens_.capacity() - other.tokens_.size() >= tokens_.size()) {
-    // Our few tokens go in front, inside the other's buffer: the large
-    // stream moves within memory it already has instead of into new memory.
+  const size_t total = tokens_.size() + other.tokens_.size();
+  if (tokens_.capacity() < total && other.tokens_.capacity() >= total) {
+    // Only the other's buffer has room for both: ours go in front inside
+    // it, and the large stream moves within memory it already has.
     other.tokens_.insert(other.tokens_.begin(), std::make_move_iterator(tokens_.begin()),
                          std::make_move_iterator(tokens_.end()));
     tokens_.swap(other.tokens_);
