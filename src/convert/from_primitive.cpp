@@ -96,9 +96,10 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
   constexpr size_t kTokensPerVariant = 32;
 
   const std::vector<TokenStream> variants = variant_names(def);
+  const size_t room = variants.size() * kTokensPerVariant + 128;
   TokenStream out;
-  out.reserve(variants.size() * kTokensPerVariant + 128);
   if (variants.size() <= kMaxElseChain) {
+    out.reserve(room);
     kChain.expand_into(out, {{"path", path},
                              {"name", name},
                              {"param", variants.empty() ? kUnused : kUsed},
@@ -106,7 +107,9 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
                              {"from_u64", kFromU64}});
   } else {
     auto part_name = [](size_t k) { return ident_stream("__from_i64_" + std::to_string(k)); };
+    // The parts hold nearly every token: the impl takes their buffer over.
     TokenStream parts;
+    parts.reserve(room);
     std::vector<TokenStream> chain;
     for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
       const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();

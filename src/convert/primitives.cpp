@@ -28,14 +28,13 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
                             const std::optional<TokenStream>& inner, const TokenStream& path) {
   const TokenStream name = input_stream(def.name);
   if (inner) return forms.of_newtype(name, *inner, path);
-  const std::string trait(forms.trait);
   if (def.kind != TypeDefinition::Kind::Enum) {
-    abort_request("`" + trait + "` can be applied only to enums and newtypes, " + input.written(def.name) +
-                  " is neither");
+    abort_request("`" + std::string(forms.trait) + "` can be applied only to enums and newtypes, " +
+                  input.written(def.name) + " is neither");
   }
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
-    abort_request("`" + trait + "` can be applied only to unitary enums and newtypes, " +
+    abort_request("`" + std::string(forms.trait) + "` can be applied only to unitary enums and newtypes, " +
                   input.written(def.name) + "::" + input.written(v.name) + " is either struct or tuple");
   }
   return forms.of_enum(def, name, path);

@@ -13,8 +13,7 @@ ZEL_COLD std::string refused(size_t i, const char* what, const char* more = "") 
   return "input token " + std::to_string(i) + " " + what + more;
 }
 
-}  // namespace
-
+/// The kind's name, as messages about malformed input say it.
 const char* kind_name(Entry::Kind kind) {
   switch (kind) {
     case Entry::Kind::Ident: return "identifier";
@@ -25,6 +24,8 @@ const char* kind_name(Entry::Kind kind) {
   }
   return "unknown kind";
 }
+
+}  // namespace
 
 std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::string_view text) {
   if (entries.size() >= static_cast<size_t>(INT32_MAX)) return std::string("too many input tokens");

@@ -52,9 +52,6 @@ struct Entry {
   bool is_open(Delimiter d) const { return kind == Kind::Open && delimiter() == d; }
 };
 
-/// The kind's name, as messages about malformed input say it.
-const char* kind_name(Entry::Kind kind);
-
 /// A validated flat input, which owns its entries and their text.
 class Buffer {
  public:
