@@ -29,14 +29,12 @@
 #include <vector>
 
 #include "frame/bridge.h"
-#include "frame/expand.h"
+#include "frame/derive.h"
 #include "support/print.h"
 #include "support/source_file.h"
-#include "tokens/abort.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
-#include "tokens/utf8.h"
 
 namespace {
 
@@ -230,9 +228,7 @@ constexpr std::string_view kCloseMark = "__zel_fuzz_close__";
 /// The lexer's tokens, printed, must lex back to themselves: the expander
 /// shows printed tokens, and the tests compare printed forms.
 void check_round_trip(const zel::Buffer& b) {
-  // A printed stream is no file: the leading space keeps a first `#!` from
-  // reading as an interpreter line.
-  const std::string printed = " " + zel::print(b, zel::Range{0, static_cast<uint32_t>(b.size())});
+  const std::string printed = zel::print(b, zel::Range{0, static_cast<uint32_t>(b.size())});
   zel::LexResult again = zel::lex(printed);
   const zel::Buffer* a = again.buffer ? &*again.buffer : nullptr;
   size_t diff = 0;

@@ -100,7 +100,7 @@ void run_file(Job& job, const std::string& path) {
   size_t entries = 0;
   for (int round = 0; round < job.repeat; ++round) {
     auto t0 = std::chrono::steady_clock::now();
-    zel::LexResult lexed = zel::lex(source);
+    zel::LexResult lexed = zel::lex_file(source);
     double lex_s = seconds_since(t0);
     if (!lexed.buffer) {
       auto lc = zel::line_column(source, lexed.error_offset);

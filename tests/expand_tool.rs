@@ -20,13 +20,9 @@ mod recorded;
 #[path = "fixtures/expand/recorded_crlf.rs"]
 mod recorded_crlf;
 
-fn root() -> PathBuf {
-    PathBuf::from(env!("CARGO_MANIFEST_DIR"))
-}
-
 /// The crate's derives, as `src/lib.rs` declares them.
 fn derives() -> Vec<String> {
-    let lib = fs::read_to_string(root().join("src/lib.rs")).unwrap();
+    let lib = fs::read_to_string(support::root().join("src/lib.rs")).unwrap();
     let names: Vec<String> = lib
         .split("#[proc_macro_derive(")
         .skip(1)
@@ -67,9 +63,7 @@ fn names_a_metavariable(item: &str) -> bool {
 }
 
 fn scratch(name: &str) -> PathBuf {
-    let dir = Path::new(env!("CARGO_TARGET_TMPDIR"))
-        .join("expand_tool")
-        .join(name);
+    let dir = support::scratch("expand_tool").join(name);
     fs::create_dir_all(&dir).unwrap();
     dir
 }
@@ -102,7 +96,7 @@ fn build_with_cmake() -> PathBuf {
     let steps: [Vec<String>; 2] = [
         vec![
             "-S".into(),
-            root().display().to_string(),
+            support::root().display().to_string(),
             "-B".into(),
             build.display().to_string(),
             "-DCMAKE_BUILD_TYPE=Release".into(),
@@ -139,7 +133,7 @@ struct Run {
 }
 
 fn run(args: &[&str], stdin: &[u8]) -> Run {
-    run_in(&root(), args, stdin)
+    run_in(&support::root(), args, stdin)
 }
 
 fn run_in(dir: &Path, args: &[&str], stdin: &[u8]) -> Run {
@@ -253,7 +247,7 @@ fn lexes_definitions_as_the_compiler_does() {
 
 #[test]
 fn reads_crlf_line_ends_as_the_compiler_does() {
-    let text = fs::read(root().join("tests/fixtures/expand/recorded_crlf.rs")).unwrap();
+    let text = fs::read(support::root().join("tests/fixtures/expand/recorded_crlf.rs")).unwrap();
     assert!(
         text.windows(2).any(|w| w == b"\r\n"),
         "recorded_crlf.rs lost its CR LF line ends (see its .gitattributes)"
@@ -280,21 +274,21 @@ fn lexes_newer_tokens_as_the_compiler_does() {
     }
     let file = "tests/fixtures/expand/recorded_modern.rs";
     let dir = scratch("modern");
-    let manifest = format!(
+    let manifest =
+        format!(
         "[package]\nname = \"zel_expand_tokens_modern\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
          publish = false\n\n[dependencies]\ntoken_recorder = {{ path = {:?} }}\n\n[workspace]\n",
-        root().join("tests/token_recorder").display().to_string()
+        support::root().join("tests/token_recorder").display().to_string()
     );
     let main = format!(
         "#[path = {:?}]\nmod recorded;\n\
          fn main() {{\n    for (name, dump) in recorded::ALL {{\n        print!(\"== {{}}\\n{{}}\", name, dump);\n    }}\n}}\n",
-        root().join(file).display().to_string()
+        support::root().join(file).display().to_string()
     );
     fs::create_dir_all(dir.join("src")).unwrap();
     fs::write(dir.join("Cargo.toml"), manifest).unwrap();
     fs::write(dir.join("src/main.rs"), main).unwrap();
-    let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let out = Command::new(cargo)
+    let out = support::cargo()
         .args(["run", "--quiet", "--offline", "--manifest-path"])
         .arg(dir.join("Cargo.toml"))
         .env("CARGO_TARGET_DIR", scratch("modern-target"))
@@ -353,7 +347,7 @@ fn sections(output: &str) -> Vec<Section> {
 }
 
 /// `#[derive(...)]` without the zel_derive derives (nothing left: no line).
-fn without_our_derives(line: &str) -> Option<String> {
+fn without_our_derives(line: &str, ours: &[String]) -> Option<String> {
     let trimmed = line.trim_start();
     if trimmed.starts_with("#[zel_traits") {
         return None;
@@ -365,7 +359,6 @@ fn without_our_derives(line: &str) -> Option<String> {
         Some(list) => list,
         None => return Some(line.to_string()),
     };
-    let ours = derives();
     let kept: Vec<&str> = list
         .split(',')
         .map(str::trim)
@@ -384,12 +377,13 @@ fn pasted_source(source: &str, expansion: &str) -> String {
     for s in sections(expansion) {
         by_line.entry(s.line).or_default().push_str(&s.code);
     }
+    let ours = derives();
     let mut out = String::new();
     for (i, line) in source.lines().enumerate() {
         if let Some(code) = by_line.remove(&(i + 1)) {
             out.push_str(&code);
         }
-        if let Some(line) = without_our_derives(line) {
+        if let Some(line) = without_our_derives(line, &ours) {
             out.push_str(&line);
             out.push('\n');
         }
@@ -411,8 +405,7 @@ fn run_fixture(variant: &str, main: &str, target: &Path) -> String {
     );
     fixture.set_file("src/main.rs", main);
     let manifest = fixture.write(&scratch(variant));
-    let cargo = std::env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
-    let out = Command::new(cargo)
+    let out = support::cargo()
         .args(["run", "--quiet", "--offline", "--manifest-path"])
         .arg(manifest)
         .env("CARGO_TARGET_DIR", target)
@@ -431,7 +424,7 @@ fn run_fixture(variant: &str, main: &str, target: &Path) -> String {
 #[test]
 fn pasted_expansion_behaves_like_the_derives() {
     let file = "tests/fixtures/expand/src/main.rs";
-    let source = fs::read_to_string(root().join(file)).unwrap();
+    let source = fs::read_to_string(support::root().join(file)).unwrap();
     let target = scratch("fixture-target");
     let expected = run_fixture("derived", &source, &target);
     assert!(
@@ -490,9 +483,10 @@ fn rust_files(dir: &Path) -> Vec<PathBuf> {
 #[test]
 fn folders_expand_every_derive_beneath_them() {
     let ours = derives();
-    let demo = root().join("examples/demo");
+    let demo = support::root().join("examples/demo");
     // (working folder, argument, the status: the failures fixture fails on purpose)
-    let cases: [(&Path, &str, i32); 2] = [(&demo, "src/", 0), (&root(), "tests/fixtures", 1)];
+    let cases: [(&Path, &str, i32); 2] =
+        [(&demo, "src/", 0), (&support::root(), "tests/fixtures", 1)];
     let mut expanded = std::collections::BTreeSet::new();
     for (dir, arg, status) in cases {
         let r = run_in(dir, &["--no-rustfmt", arg], b"");
@@ -787,7 +781,7 @@ fn falls_back_to_its_own_layout_when_rustfmt_fails() {
         fs::set_permissions(&fake, fs::Permissions::from_mode(0o755)).unwrap();
         let out = Command::new(zel_expand())
             .arg(file)
-            .current_dir(root())
+            .current_dir(support::root())
             .env("PATH", &dir)
             .output()
             .unwrap();
@@ -803,7 +797,7 @@ fn falls_back_to_its_own_layout_when_rustfmt_fails() {
     let empty = scratch("empty-path");
     let out = Command::new(zel_expand())
         .arg(file)
-        .current_dir(root())
+        .current_dir(support::root())
         .env("PATH", &empty)
         .output()
         .unwrap();
@@ -813,7 +807,7 @@ fn falls_back_to_its_own_layout_when_rustfmt_fails() {
 #[test]
 fn reads_a_file_or_standard_input_alike() {
     let file = "tests/fixtures/expand/src/main.rs";
-    let source = fs::read(root().join(file)).unwrap();
+    let source = fs::read(support::root().join(file)).unwrap();
     let from_file = run(&["--no-rustfmt", file], b"");
     let from_stdin = run(&["--no-rustfmt"], &source);
     assert_eq!(from_file.status, Some(0), "{}", from_file.stderr);

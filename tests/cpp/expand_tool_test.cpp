@@ -222,9 +222,7 @@ std::vector<std::string> token_texts(std::string_view source) {
   Buffer b = lex_ok(source);
   std::vector<std::string> out;
   for (size_t i = 0; i < b.size(); ++i) {
-    const Entry& e = b.at(i);
-    const bool raw = e.is_raw();
-    out.push_back(std::to_string(static_cast<int>(e.kind)) + (raw ? "r#" : "") + std::string(b.text(i)));
+    out.push_back(std::to_string(static_cast<int>(b.at(i).kind)) + b.written(i));
   }
   return out;
 }

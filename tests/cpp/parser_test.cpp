@@ -131,8 +131,6 @@ std::string summary(const Buffer& buf, const TypeDefinition& d) {
   return out + "}";
 }
 
-std::string first_message(const ParseResult& r) { return r.error.text; }
-
 struct DefinitionCase {
   std::string_view source;
   std::string_view summary;  // attributes, visibility, keyword, name, generics, where, body
@@ -202,7 +200,7 @@ TEST(Parser, Definitions) {
   for (const DefinitionCase& c : cases) {
     Input in = make(c.source);
     ParseResult r = parse_type_definition(in.buf);
-    ASSERT_TRUE(r.definition) << c.source << "\n  error: " << first_message(r);
+    ASSERT_TRUE(r.definition) << c.source << "\n  error: " << r.error.text;
     EXPECT_EQ(norm(summary(in.buf, *r.definition)), norm(c.summary)) << c.source;
   }
 }
@@ -327,7 +325,7 @@ TEST(Parser, FieldTypes) {
     const std::string source = "struct S(" + std::string(type) + ");";
     Input in = make(source);
     ParseResult r = parse_type_definition(in.buf);
-    ASSERT_TRUE(r.definition) << source << "\n  error: " << first_message(r);
+    ASSERT_TRUE(r.definition) << source << "\n  error: " << r.error.text;
     ASSERT_EQ(r.definition->fields.fields.size(), 1u) << source;
     EXPECT_EQ(show(in.buf, r.definition->fields.fields[0].type), norm(type)) << source;
   }
@@ -452,7 +450,7 @@ TEST(Parser, DeepGroups) {
     const std::string type = repeat(c.open, c.depth) + std::string(c.inner) + repeat(c.close, c.depth);
     Input in = make("struct S(" + type + ");");
     ParseResult r = parse_type_definition(in.buf);
-    ASSERT_TRUE(r.definition) << c.open << " x " << c.depth << ": " << first_message(r);
+    ASSERT_TRUE(r.definition) << c.open << " x " << c.depth << ": " << r.error.text;
     const Range t = r.definition->fields.fields.at(0).type;
     EXPECT_EQ(t.begin, 3u);
     EXPECT_EQ(t.end, in.buf.size() - 2);
@@ -486,10 +484,10 @@ TEST(Parser, DepthLimit) {
       Input in = make("struct S(" + type + ");");
       ParseResult r = parse_type_definition(in.buf);
       if (depth == fits) {
-        EXPECT_TRUE(r.definition) << c.open << " x " << depth << ": " << first_message(r);
+        EXPECT_TRUE(r.definition) << c.open << " x " << depth << ": " << r.error.text;
       } else {
         ASSERT_FALSE(r.definition) << c.open << " x " << depth;
-        EXPECT_EQ(first_message(r), "type nesting deeper than 256 levels is not supported") << c.open;
+        EXPECT_EQ(r.error.text, "type nesting deeper than 256 levels is not supported") << c.open;
       }
     }
   }
@@ -501,7 +499,7 @@ TEST(Parser, LargeInputs) {
   source += " }";
   Input en = make(source);
   ParseResult r = parse_type_definition(en.buf);
-  ASSERT_TRUE(r.definition) << first_message(r);
+  ASSERT_TRUE(r.definition) << r.error.text;
   ASSERT_EQ(r.definition->variants.size(), 100000u);
   EXPECT_EQ(en.buf.text(r.definition->variants.back().name), "V99999");
 
@@ -509,7 +507,7 @@ TEST(Parser, LargeInputs) {
            repeat("u8, ", 10000) + ");";
   Input st = make(source);
   r = parse_type_definition(st.buf);
-  ASSERT_TRUE(r.definition) << first_message(r);
+  ASSERT_TRUE(r.definition) << r.error.text;
   EXPECT_EQ(r.definition->attrs.size(), 10001u);
   EXPECT_EQ(r.definition->fields.fields.size(), 10000u);
 }

@@ -96,7 +96,7 @@ std::string as_comment(const std::string& text) {
 
 std::string type_name(const Buffer& buf, uint32_t index) {
   if (index >= buf.size() || !buf.at(index).is(Entry::Kind::Ident)) return "<unnamed>";
-  return (buf.at(index).is_raw() ? "r#" : "") + std::string(buf.text(index));
+  return buf.written(index);
 }
 
 // One derive's result, ready to print either way.

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "support/source_file.h"
 #include "zel-expand/app.h"
 #include "zel-expand/sources.h"
 
