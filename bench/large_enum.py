@@ -152,12 +152,7 @@ def crate_source(form, variants, to_primitive=True):
     if form.startswith("ours"):
         derives = "zel_derive::FromPrimitive, zel_derive::ToPrimitive" if to_primitive else "zel_derive::FromPrimitive"
         return PRELUDE + "#[derive({})]\n".format(derives) + item
-    from_primitive = S.wrap(
-        "impl {p}::FromPrimitive for E {{\n    #[allow(trivial_numeric_casts)]\n    #[inline]\n"
-        "    fn from_i64(n: i64) -> ::core::option::Option<Self> {{\n{b}    }}\n"
-        "    #[inline]\n    fn from_u64(n: u64) -> ::core::option::Option<Self> {{\n"
-        "        Self::from_i64(n as i64)\n    }}\n}}\n".format(p=S.PATH, b=from_i64_body(form, variants))
-    )
+    from_primitive = S.from_primitive_impl("E", from_i64_body(form, variants))
     # Wrapped as the derives wrap their impls.
     to_primitive = S.to_primitive_enum("E", [v for v, _, _ in variants]) if to_primitive else ""
     return PRELUDE + item + from_primitive + to_primitive

@@ -180,6 +180,11 @@ def from_primitive_enum(name, variants):
     else:
         body = chain_parts(name, variants, CHAIN_PART)
         param = "n"
+    return from_primitive_impl(name, body, param)
+
+
+def from_primitive_impl(name, body, param="n"):
+    """The enumeration's FromPrimitive impl around a `from_i64` body, wrapped."""
     return wrap(
         "impl {p}::FromPrimitive for {n} {{\n    #[allow(trivial_numeric_casts)]\n    #[inline]\n"
         "    fn from_i64({q}: i64) -> ::core::option::Option<Self> {{\n{b}    }}\n"
