@@ -130,8 +130,15 @@ fn find_compiler(build: &Build) -> Compiler {
             .stdin(Stdio::null())
             .output();
         if let Ok(output) = probe {
-            let printed = String::from_utf8_lossy(&output.stdout).into_owned()
-                + &String::from_utf8_lossy(&output.stderr);
+            // Where the version line comes first: `cl` prints its help on
+            // stdout and its version on stderr.
+            let (first, second) = if build.msvc_target {
+                (&output.stderr, &output.stdout)
+            } else {
+                (&output.stdout, &output.stderr)
+            };
+            let printed =
+                String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
             let version = printed.lines().find(|l| !l.trim().is_empty());
             let name = Path::new(&program)
                 .file_stem()
