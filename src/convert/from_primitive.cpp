@@ -1,7 +1,7 @@
 // `FromPrimitive`: a newtype forwards to its field's type; a unitary
 // enumeration compares the number with each variant's discriminant.
 #include <cstddef>
-#include <string>
+#include "base/containers.h"
 
 #include "convert/primitives.h"
 #include "frame/generators.h"
@@ -30,7 +30,7 @@ TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, cons
       )*
     }
   )");
-  static const std::vector<TokenStream> kMethods = primitive_idents("from_");
+  static const Vec<TokenStream> kMethods = primitive_idents("from_");
   return per_primitive(kImpl, kMethods, name, inner, path);
 }
 
@@ -95,7 +95,7 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
   // The most tokens one variant's test takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 32;
 
-  const std::vector<TokenStream> variants = variant_names(def);
+  const Vec<TokenStream> variants = variant_names(def);
   const size_t room = variants.size() * kTokensPerVariant + 128;
   TokenStream out;
   if (variants.size() <= kMaxElseChain) {
@@ -106,11 +106,11 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
                              {"variant", variants},
                              {"from_u64", kFromU64}});
   } else {
-    auto part_name = [](size_t k) { return ident_stream("__from_i64_" + std::to_string(k)); };
+    auto part_name = [](size_t k) { return ident_stream("__from_i64_" + to_string(k)); };
     // The parts hold nearly every token: the impl takes their buffer over.
     TokenStream parts;
     parts.reserve(room);
-    std::vector<TokenStream> chain;
+    Vec<TokenStream> chain;
     for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
       const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();
       chain.assign(variants.begin() + start, variants.begin() + end);
@@ -119,7 +119,7 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
     }
     kParts.expand_into(out, {{"path", path},
                              {"name", name},
-                             {"parts", std::move(parts)},
+                             {"parts", move(parts)},
                              {"first", part_name(0)},
                              {"from_u64", kFromU64}});
   }

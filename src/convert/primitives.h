@@ -2,9 +2,7 @@
 // and the checks of an enumeration's shape.
 #pragma once
 
-#include <optional>
-#include <string_view>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/buffer.h"
 #include "tokens/parser.h"
@@ -14,21 +12,21 @@
 namespace zel {
 
 /// The primitive types of the newtype forms, in the order methods are emitted.
-inline constexpr std::string_view kPrimitiveTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
+inline constexpr Str kPrimitiveTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
                                                        "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
 
 /// One call-site identifier per primitive type: `prefix` + type name.
-std::vector<TokenStream> primitive_idents(std::string_view prefix);
+Vec<TokenStream> primitive_idents(Str prefix);
 
 /// A newtype's impl: `impl` expanded over #path, #name, #inner and, in its
 /// repetition, #method (one of `methods`) with its primitive type #ty.
-TokenStream per_primitive(const Quote& impl, const std::vector<TokenStream>& methods, const TokenStream& name,
+TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
                           const TokenStream& inner, const TokenStream& path);
 
 /// A conversion's two forms: a newtype forwards to its field's type, a
 /// unitary enumeration has its own body.
 struct ConversionForms {
-  std::string_view trait;
+  Str trait;
   TokenStream (*of_newtype)(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
   TokenStream (*of_enum)(const TypeDefinition& def, const TokenStream& name, const TokenStream& path);
 };
@@ -36,9 +34,9 @@ struct ConversionForms {
 /// The form that fits `def`; aborts, naming the trait, for a definition that
 /// is neither a newtype nor an enumeration of unit variants.
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
-                            const std::optional<TokenStream>& inner, const TokenStream& path);
+                            const Maybe<TokenStream>& inner, const TokenStream& path);
 
 /// One stream per variant, re-emitting its identifier, in declaration order.
-std::vector<TokenStream> variant_names(const TypeDefinition& def);
+Vec<TokenStream> variant_names(const TypeDefinition& def);
 
 }  // namespace zel

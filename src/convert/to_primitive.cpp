@@ -19,7 +19,7 @@ TokenStream to_newtype(const TokenStream& name, const TokenStream& inner, const 
       )*
     }
   )");
-  static const std::vector<TokenStream> kMethods = primitive_idents("to_");
+  static const Vec<TokenStream> kMethods = primitive_idents("to_");
   return per_primitive(kImpl, kMethods, name, inner, path);
 }
 
@@ -58,7 +58,7 @@ TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const To
   constexpr size_t kTokensPerVariant = 13;
 
   if (def.variants.empty()) return kEmpty({{"path", path}, {"name", name}, {"to_u64", kToU64}});
-  const std::vector<TokenStream> variants = variant_names(def);
+  const Vec<TokenStream> variants = variant_names(def);
   TokenStream out;
   out.reserve(variants.size() * kTokensPerVariant + 128);
   kImpl.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}, {"to_u64", kToU64}});

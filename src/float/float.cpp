@@ -1,9 +1,6 @@
 // `Float`: every method forwarded to the inner type, driven by the method
 // table; each signature shape has one template.
-#include <iterator>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base/containers.h"
 
 #include "float/methods.h"
 #include "frame/generators.h"
@@ -21,7 +18,7 @@ struct ShapeText {
   FloatShape shape;
   const char* params;
   const char* args;
-  std::string_view result;
+  Str result;
 };
 constexpr ShapeText kShapeTexts[] = {
     {FloatShape::Constant, "", "", "Self"},
@@ -38,7 +35,7 @@ constexpr ShapeText kShapeTexts[] = {
 };
 
 constexpr bool in_shape_order() {
-  for (size_t i = 0; i < std::size(kShapeTexts); ++i) {
+  for (size_t i = 0; i < array_size(kShapeTexts); ++i) {
     if (static_cast<size_t>(kShapeTexts[i].shape) != i) return false;
   }
   return true;
@@ -47,18 +44,18 @@ static_assert(in_shape_order(), "kShapeTexts is indexed by FloatShape");
 
 const Quote& shape_template(FloatShape shape) {
   // Lexed once, on first use, like every template.
-  static const std::vector<Quote> kTemplates = [] {
-    std::vector<Quote> out;
-    out.reserve(std::size(kShapeTexts));
+  static const Vec<Quote> kTemplates = [] {
+    Vec<Quote> out;
+    out.reserve(array_size(kShapeTexts));
     for (const ShapeText& t : kShapeTexts) {
-      const std::string call = std::string("<#inner as #path::Float>::#method(") + t.args + ")";
-      std::string body = call;
+      const String call = String("<#inner as #path::Float>::#method(") + t.args + ")";
+      String body = call;
       if (t.result == "Self") {
         body = "#name(" + call + ")";
       } else if (t.result == "(Self, Self)") {
         body = "let (x, y) = " + call + "; (#name(x), #name(y))";
       }
-      out.emplace_back("#[inline] fn #method(" + std::string(t.params) + ") -> " + std::string(t.result) +
+      out.emplace_back("#[inline] fn #method(" + String(t.params) + ") -> " + String(t.result) +
                        " { " + body + " }");
     }
     return out;

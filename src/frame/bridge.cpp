@@ -2,11 +2,8 @@
 // exhausted allocator, becomes a status and a text for the Rust side.
 #include "frame/bridge.h"
 
-#include <exception>
 #include <new>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base/containers.h"
 
 #include "frame/expand.h"
 #include "tokens/abort.h"
@@ -20,9 +17,9 @@ namespace {
 // once. One-byte texts (every punct) have a table of their own.
 class TextBlob {
  public:
-  std::string text;
+  String text;
 
-  uint32_t add(std::string_view s) {
+  uint32_t add(Str s) {
     if (s.empty()) return 0;
     if (s.size() == 1) {
       uint32_t& at = single_[static_cast<unsigned char>(s[0])];
@@ -38,7 +35,7 @@ class TextBlob {
         ++used_;
         return slot.off;
       }
-      if (slot.len == s.size() && text.compare(slot.off, slot.len, s) == 0) return slot.off;
+      if (slot.len == s.size() && text.substr(slot.off, slot.len) == s) return slot.off;
     }
   }
 
@@ -48,13 +45,13 @@ class TextBlob {
     uint32_t len = 0;  // 0: empty
   };
 
-  static size_t hash(std::string_view s) {
+  static size_t hash(Str s) {
     uint64_t h = 14695981039346656037ULL;  // FNV-1a
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return static_cast<size_t>(h);
   }
 
-  uint32_t append(std::string_view s) {
+  uint32_t append(Str s) {
     if (s.size() > UINT32_MAX - text.size()) abort_request("the generated code is too large");
     const auto off = static_cast<uint32_t>(text.size());
     text += s;
@@ -62,41 +59,41 @@ class TextBlob {
   }
 
   void grow() {
-    std::vector<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
+    Vec<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
     old.swap(slots_);
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.len == 0) continue;
-      size_t i = hash(std::string_view(text).substr(slot.off, slot.len)) & mask;
+      size_t i = hash(Str(text).substr(slot.off, slot.len)) & mask;
       while (slots_[i].len != 0) i = (i + 1) & mask;
       slots_[i] = slot;
     }
   }
 
   uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
-  std::vector<Slot> slots_;    // open addressing, at most half full
+  Vec<Slot> slots_;    // open addressing, at most half full
   size_t used_ = 0;
 };
 
-void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const std::string& text) {
+void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const String& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text, size_t text_len,
              void* sink, ZelDeliver deliver) {
   if (derive >= kDeriveCount) {
-    deliver_text(sink, deliver, ZEL_BAD_INPUT, "unknown derive number " + std::to_string(derive));
+    deliver_text(sink, deliver, ZEL_BAD_INPUT, "unknown derive number " + to_string(derive));
     return ZEL_BAD_INPUT;
   }
   if ((in == nullptr && count != 0) || (text == nullptr && text_len != 0) || text_len > UINT32_MAX) {
     deliver_text(sink, deliver, ZEL_BAD_INPUT, "malformed input arrays");
     return ZEL_BAD_INPUT;
   }
-  std::vector<Entry> entries;
+  Vec<Entry> entries;
   entries.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     if (in[i].kind > ZEL_IN_CLOSE) {
-      deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + std::to_string(i) + " has an unknown kind");
+      deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + to_string(i) + " has an unknown kind");
       return ZEL_BAD_INPUT;
     }
     Entry e;
@@ -106,16 +103,16 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
     e.text_len = in[i].text_len;
     entries.push_back(e);
   }
-  std::string_view blob(reinterpret_cast<const char*>(text), text_len);
-  if (std::optional<std::string> bad = Buffer::validate(entries, blob)) {
+  Str blob(reinterpret_cast<const char*>(text), text_len);
+  if (Maybe<String> bad = Buffer::validate(entries, blob)) {
     deliver_text(sink, deliver, ZEL_BAD_INPUT, *bad);
     return ZEL_BAD_INPUT;
   }
-  Buffer input(std::move(entries), std::string(blob));
+  Buffer input(move(entries), String(blob));
 
   TokenStream out = expand(static_cast<Derive>(derive), input);
 
-  std::vector<ZelOutToken> tokens;
+  Vec<ZelOutToken> tokens;
   tokens.reserve(out.size());
   TextBlob blob_out;
   for (const Token& t : out.tokens()) {
@@ -128,7 +125,7 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
     o.text_len = static_cast<uint32_t>(t.text.size());
     tokens.push_back(o);
   }
-  const std::string& out_text = blob_out.text;
+  const String& out_text = blob_out.text;
   deliver(sink, ZEL_OK, tokens.data(), tokens.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
           out_text.size());
   return ZEL_OK;

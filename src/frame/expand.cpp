@@ -13,9 +13,9 @@ namespace {
 constexpr const char* kOnlyNewtypes = "This trait can only be derived for newtypes";
 
 TokenStream require_newtype(const Buffer& input, const TypeDefinition& def) {
-  std::optional<TokenStream> inner = newtype_inner(input, def);
+  Maybe<TokenStream> inner = newtype_inner(input, def);
   if (!inner) abort_request(kOnlyNewtypes);
-  return std::move(*inner);
+  return move(*inner);
 }
 
 using NewtypeGenerator = TokenStream (*)(const TokenStream&, const TokenStream&, const TokenStream&);
@@ -47,11 +47,11 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::ToPrimitive: {
       // The path is resolved before the shape is looked at.
       TraitPath path = TraitPath::from(input, def);
-      std::optional<TokenStream> inner = newtype_inner(input, def);
+      Maybe<TokenStream> inner = newtype_inner(input, def);
       const ConversionForms& forms =
           derive == Derive::FromPrimitive ? kFromPrimitiveForms : kToPrimitiveForms;
       TokenStream impl = conversion_impl(forms, input, def, inner, path.tokens());
-      return path.wrap(std::move(impl));
+      return path.wrap(move(impl));
     }
     case Derive::ZelOps: {
       TokenStream inner = require_newtype(input, def);

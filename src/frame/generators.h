@@ -3,7 +3,7 @@
 // wrapping; the frame decides the order of the steps around them.
 #pragma once
 
-#include <optional>
+#include "base/containers.h"
 
 #include "convert/primitives.h"
 #include "tokens/buffer.h"

@@ -4,16 +4,16 @@
 
 namespace zel {
 
-std::optional<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def) {
-  if (def.kind != TypeDefinition::Kind::Struct) return std::nullopt;
+Maybe<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def) {
+  if (def.kind != TypeDefinition::Kind::Struct) return none;
   const Fields& f = def.fields;
-  if (f.fields.size() != 1) return std::nullopt;
+  if (f.fields.size() != 1) return none;
   if (f.form == Fields::Form::Named) {
     abort_request(
         "zel-derive doesn't know how to handle newtypes with named fields yet. Please use a "
         "tuple-style newtype, or submit a PR!");
   }
-  if (f.form != Fields::Form::Unnamed) return std::nullopt;
+  if (f.form != Fields::Form::Unnamed) return none;
   return reemit(input, f.fields[0].type);
 }
 

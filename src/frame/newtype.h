@@ -1,7 +1,7 @@
 // Newtype recognition: is the definition a tuple struct with one field?
 #pragma once
 
-#include <optional>
+#include "base/containers.h"
 
 #include "tokens/buffer.h"
 #include "tokens/parser.h"
@@ -10,6 +10,6 @@ namespace zel {
 
 /// The single unnamed field's type as written, or nothing when the definition
 /// is no newtype; aborts for a struct with exactly one named field.
-std::optional<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def);
+Maybe<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def);
 
 }  // namespace zel

@@ -17,10 +17,10 @@ bool is_zel_traits_path(const Buffer& input, const Attribute& attr) {
 
 /// The string literal that is the whole value, seen through invisible groups
 /// (a `$v:literal` or `$e:expr` fragment arrives as one).
-std::optional<uint32_t> sole_literal(const Buffer& input, Range value) {
+Maybe<uint32_t> sole_literal(const Buffer& input, Range value) {
   Cursor c(input, value.begin, value.end);
-  std::optional<uint32_t> lit = c.literal();
-  if (!lit || !c.eof()) return std::nullopt;
+  Maybe<uint32_t> lit = c.literal();
+  if (!lit || !c.eof()) return none;
   return lit;
 }
 
@@ -31,9 +31,9 @@ TraitPath TraitPath::from(const Buffer& input, const TypeDefinition& def) {
     if (!is_zel_traits_path(input, attr)) continue;
     // The first matching attribute decides; later ones are never read.
     if (attr.form != Attribute::Form::NameValue) abort_request(kNotAStr);
-    std::optional<uint32_t> lit = sole_literal(input, attr.args);
+    Maybe<uint32_t> lit = sole_literal(input, attr.args);
     if (!lit) abort_request(kNotAStr);
-    std::optional<std::string> value = string_literal_value(input.text(*lit));
+    Maybe<String> value = string_literal_value(input.text(*lit));
     if (!value) abort_request(kNotAStr);
     return TraitPath{make_ident(*value, static_cast<Span>(*lit)), true};
   }
@@ -49,7 +49,7 @@ TokenStream TraitPath::tokens() const {
 TokenStream TraitPath::wrap(TokenStream impls) const {
   // An explicit path must resolve at the derive site, so no block around it.
   if (is_explicit) return impls;
-  return anon_const_trick(std::move(impls));
+  return anon_const_trick(move(impls));
 }
 
 TokenStream anon_const_trick(TokenStream impls) {
@@ -62,7 +62,7 @@ TokenStream anon_const_trick(TokenStream impls) {
       #impls
     };
   )");
-  return kBlock({{"impls", std::move(impls)}});
+  return kBlock({{"impls", move(impls)}});
 }
 
 }  // namespace zel

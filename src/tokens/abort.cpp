@@ -1,11 +1,11 @@
 #include "tokens/abort.h"
 
-#include <utility>
+#include "base/containers.h"
 
 namespace zel {
 
-void abort_request(std::string message) { throw Abort{std::move(message)}; }
+void abort_request(String message) { throw Abort{move(message)}; }
 
-void internal_error(const std::string& what) { throw Abort{"zel_derive internal error: " + what}; }
+void internal_error(const String& what) { throw Abort{"zel_derive internal error: " + what}; }
 
 }  // namespace zel

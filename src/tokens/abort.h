@@ -1,7 +1,7 @@
 // Aborting a request: the one way a derive fails after parsing.
 #pragma once
 
-#include <string>
+#include "base/containers.h"
 
 #include "tokens/cold.h"
 
@@ -10,14 +10,14 @@ namespace zel {
 /// Thrown by `abort_request`; caught only at the C boundary, where it becomes
 /// the failure message the compiler reports at the derive.
 struct Abort {
-  std::string message;
+  String message;
 };
 
 /// Ends the current request with `message`.
-[[noreturn]] ZEL_COLD void abort_request(std::string message);
+[[noreturn]] ZEL_COLD void abort_request(String message);
 
 /// Ends the request for a fault of the core itself (a template misused, an
 /// impossible state): loud, never silent output.
-[[noreturn]] ZEL_COLD void internal_error(const std::string& what);
+[[noreturn]] ZEL_COLD void internal_error(const String& what);
 
 }  // namespace zel

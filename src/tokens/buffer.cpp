@@ -1,6 +1,6 @@
 #include "tokens/buffer.h"
 
-#include <utility>
+#include "base/containers.h"
 
 #include "tokens/cold.h"
 
@@ -9,8 +9,8 @@ namespace {
 
 // A refusal of the input: built out of line, since the loop that checks for
 // one runs over every input token.
-ZEL_COLD std::string refused(size_t i, const char* what, const char* more = "") {
-  return "input token " + std::to_string(i) + " " + what + more;
+ZEL_COLD String refused(size_t i, const char* what, const char* more = "") {
+  return "input token " + to_string(i) + " " + what + more;
 }
 
 /// The kind's name, as messages about malformed input say it.
@@ -27,9 +27,9 @@ const char* kind_name(Entry::Kind kind) {
 
 }  // namespace
 
-std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::string_view text) {
-  if (entries.size() >= static_cast<size_t>(INT32_MAX)) return std::string("too many input tokens");
-  std::vector<uint32_t> open;  // explicit stack: nesting depth comes from the user
+Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
+  if (entries.size() >= static_cast<size_t>(INT32_MAX)) return String("too many input tokens");
+  Vec<uint32_t> open;  // explicit stack: nesting depth comes from the user
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
     if (static_cast<uint64_t>(e.text_off) + e.text_len > text.size()) {
@@ -62,12 +62,12 @@ std::optional<std::string> Buffer::validate(std::vector<Entry>& entries, std::st
       default: return refused(i, "has an unknown kind");
     }
   }
-  if (!open.empty()) return "input group " + std::to_string(open.back()) + " is never closed";
-  return std::nullopt;
+  if (!open.empty()) return "input group " + to_string(open.back()) + " is never closed";
+  return none;
 }
 
-std::string Buffer::written(size_t i) const {
-  std::string out = entries_[i].is_raw() ? "r#" : "";
+String Buffer::written(size_t i) const {
+  String out = entries_[i].is_raw() ? "r#" : "";
   out += text(i);
   return out;
 }
@@ -117,19 +117,19 @@ const Entry* Cursor::peek() const {
   return p < end_ ? &buf_->at(p) : nullptr;
 }
 
-std::optional<uint32_t> Cursor::ident() {
+Maybe<uint32_t> Cursor::ident() {
   uint32_t p = pos();
-  if (p >= end_ || buf_->at(p).kind != Entry::Kind::Ident) return std::nullopt;
+  if (p >= end_ || buf_->at(p).kind != Entry::Kind::Ident) return none;
   pos_ = p + 1;
   return p;
 }
 
-bool Cursor::peek_keyword(std::string_view word) const {
+bool Cursor::peek_keyword(Str word) const {
   uint32_t p = pos();
   return p < end_ && buf_->at(p).is(Entry::Kind::Ident) && !buf_->at(p).is_raw() && buf_->text(p) == word;
 }
 
-bool Cursor::keyword(std::string_view word) {
+bool Cursor::keyword(Str word) {
   if (!peek_keyword(word)) return false;
   pos_ = pos() + 1;
   return true;
@@ -143,7 +143,7 @@ bool Cursor::peek_ident() const {
 bool Cursor::peek_punct(char c) const {
   uint32_t p = pos();
   if (p >= end_ || buf_->at(p).kind != Entry::Kind::Punct) return false;
-  std::string_view t = buf_->text(p);
+  Str t = buf_->text(p);
   return !t.empty() && t[0] == c;
 }
 
@@ -172,9 +172,9 @@ bool Cursor::path_sep() {
   return true;
 }
 
-std::optional<uint32_t> Cursor::literal() {
+Maybe<uint32_t> Cursor::literal() {
   uint32_t p = pos();
-  if (p >= end_ || buf_->at(p).kind != Entry::Kind::Literal) return std::nullopt;
+  if (p >= end_ || buf_->at(p).kind != Entry::Kind::Literal) return none;
   pos_ = p + 1;
   return p;
 }
@@ -184,11 +184,11 @@ bool Cursor::peek_lifetime() const {
   return c.lifetime().has_value();
 }
 
-std::optional<uint32_t> Cursor::lifetime() {
+Maybe<uint32_t> Cursor::lifetime() {
   Cursor c = *this;
   uint32_t p = c.pos();
-  if (!c.punct_joint('\'')) return std::nullopt;
-  if (!c.ident()) return std::nullopt;
+  if (!c.punct_joint('\'')) return none;
+  if (!c.ident()) return none;
   *this = c;
   return p;
 }
@@ -198,26 +198,26 @@ bool Cursor::peek_group(Delimiter d) const {
   return p < end_ && buf_->at(p).is_open(d);
 }
 
-std::optional<std::pair<uint32_t, Cursor>> Cursor::group(Delimiter d) {
-  if (d == Delimiter::None || !peek_group(d)) return std::nullopt;
+Maybe<Pair<uint32_t, Cursor>> Cursor::group(Delimiter d) {
+  if (d == Delimiter::None || !peek_group(d)) return none;
   uint32_t p = pos();
   uint32_t close = buf_->at(p).match;
   pos_ = close + 1;
-  return std::make_pair(p, Cursor(*buf_, p + 1, close));
+  return Pair<uint32_t, Cursor>{p, Cursor(*buf_, p + 1, close)};
 }
 
-std::optional<std::pair<uint32_t, Cursor>> Cursor::none_group() {
+Maybe<Pair<uint32_t, Cursor>> Cursor::none_group() {
   const uint32_t p = range_start();
-  if (p >= end_) return std::nullopt;
+  if (p >= end_) return none;
   const Entry& e = buf_->at(p);
-  if (!e.is_open(Delimiter::None)) return std::nullopt;
+  if (!e.is_open(Delimiter::None)) return none;
   pos_ = e.match + 1;
-  return std::make_pair(p, Cursor(*buf_, p + 1, e.match));
+  return Pair<uint32_t, Cursor>{p, Cursor(*buf_, p + 1, e.match)};
 }
 
-std::optional<uint32_t> Cursor::token_tree() {
+Maybe<uint32_t> Cursor::token_tree() {
   uint32_t p = pos();
-  if (p >= end_) return std::nullopt;
+  if (p >= end_) return none;
   pos_ = buf_->tree_end(p);
   return p;
 }

@@ -8,11 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/token.h"
 #include "tokens/wire.h"
@@ -20,7 +16,7 @@
 namespace zel {
 
 /// Every character a punctuation token may be, `'` (a lifetime's) included.
-inline constexpr std::string_view kPunctChars = ZEL_PUNCT_CHARS;
+inline constexpr Str kPunctChars = ZEL_PUNCT_CHARS;
 
 /// One input token. `flag` holds the kind's one property: an identifier's
 /// `IdentStyle`, a punctuation's `Spacing`, a group's `Delimiter`; read it
@@ -57,17 +53,17 @@ class Buffer {
  public:
   /// Checks kinds, flags, text ranges and the nesting of groups; on success
   /// fills `match` of every Open and Close. Returns an error text otherwise.
-  static std::optional<std::string> validate(std::vector<Entry>& entries, std::string_view text);
+  static Maybe<String> validate(Vec<Entry>& entries, Str text);
 
   /// Takes entries already validated by `validate` against `text`.
-  Buffer(std::vector<Entry> entries, std::string text)
-      : entries_(std::move(entries)), text_(std::move(text)) {}
+  Buffer(Vec<Entry> entries, String text)
+      : entries_(move(entries)), text_(move(text)) {}
 
   size_t size() const { return entries_.size(); }
   const Entry& at(size_t i) const { return entries_[i]; }
   /// Ident text without `r#`, punct character, literal source text; empty for groups.
-  std::string_view text(size_t i) const {
-    return std::string_view(text_).substr(entries_[i].text_off, entries_[i].text_len);
+  Str text(size_t i) const {
+    return Str(text_).substr(entries_[i].text_off, entries_[i].text_len);
   }
   Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
   /// One past the token tree at entry `i`: past its Close for an Open.
@@ -75,11 +71,11 @@ class Buffer {
     return entries_[i].is(Entry::Kind::Open) ? entries_[i].match + 1 : static_cast<uint32_t>(i + 1);
   }
   /// The token as written: an identifier with its `r#`, anything else its text.
-  std::string written(size_t i) const;
+  String written(size_t i) const;
 
  private:
-  std::vector<Entry> entries_;
-  std::string text_;
+  Vec<Entry> entries_;
+  String text_;
 };
 
 /// A half-open range [begin, end) of entry indices.
@@ -118,24 +114,24 @@ class Cursor {
 
   const Entry* peek() const;
 
-  std::optional<uint32_t> ident();      // any identifier, keywords included
-  bool keyword(std::string_view word);  // a non-raw identifier with this text
+  Maybe<uint32_t> ident();      // any identifier, keywords included
+  bool keyword(Str word);  // a non-raw identifier with this text
   bool punct(char c);                   // one punctuation character
   bool punct_joint(char c);             // joined to the next punct
   bool path_sep();                      // `::`
-  std::optional<uint32_t> literal();
-  std::optional<uint32_t> lifetime();  // `'` joint + ident; returns the `'`
+  Maybe<uint32_t> literal();
+  Maybe<uint32_t> lifetime();  // `'` joint + ident; returns the `'`
   /// A visible group of the given delimiter; returns its Open index and the
   /// cursor over its contents.
-  std::optional<std::pair<uint32_t, Cursor>> group(Delimiter d);
+  Maybe<Pair<uint32_t, Cursor>> group(Delimiter d);
   /// An invisible group standing exactly here, without stepping into it.
-  std::optional<std::pair<uint32_t, Cursor>> none_group();
+  Maybe<Pair<uint32_t, Cursor>> none_group();
   /// Any one token tree (a group as a whole).
-  std::optional<uint32_t> token_tree();
+  Maybe<uint32_t> token_tree();
 
   bool peek_punct(char c) const;
   bool peek_punct2(char a, char b) const;  // `a` joint followed by `b`
-  bool peek_keyword(std::string_view word) const;
+  bool peek_keyword(Str word) const;
   bool peek_ident() const;
   bool peek_lifetime() const;
   bool peek_group(Delimiter d) const;

@@ -24,7 +24,7 @@ bool is_xid_continue(char32_t c) {
   return in_ranges(kXidContinue, c);
 }
 
-bool is_valid_ident(std::string_view text) {
+bool is_valid_ident(Str text) {
   if (text == "_") return true;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -38,10 +38,10 @@ bool is_valid_ident(std::string_view text) {
   return pos > 0;
 }
 
-std::string invalid_ident_message(std::string_view text) {
+String invalid_ident_message(Str text) {
   // The token model prints the text with Rust's debug quoting, which for
   // the characters that matter here is the plain string literal form.
-  std::string msg = "`";
+  String msg = "`";
   msg += quote_string(text);
   msg += "` is not a valid identifier";
   return msg;

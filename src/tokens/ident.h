@@ -1,8 +1,7 @@
 // Identifier validity by the Unicode XID rules.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "base/containers.h"
 
 namespace zel {
 
@@ -14,9 +13,9 @@ bool is_xid_continue(char32_t c);
 /// True when `text` is one identifier as the compiler's token model accepts
 /// it in `Ident::new`: `_`, or an XID_Start (or `_`) followed by XID_Continue
 /// characters; keywords included, `r#` prefixes and invalid UTF-8 excluded.
-bool is_valid_ident(std::string_view text);
+bool is_valid_ident(Str text);
 
 /// The token model's message for text that is no valid identifier.
-std::string invalid_ident_message(std::string_view text);
+String invalid_ident_message(Str text);
 
 }  // namespace zel

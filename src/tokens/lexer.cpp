@@ -7,8 +7,7 @@
 #include "tokens/lexer.h"
 
 #include <cstdint>
-#include <string>
-#include <utility>
+#include "base/containers.h"
 
 #include "tokens/cold.h"
 #include "tokens/ident.h"
@@ -21,7 +20,7 @@ namespace {
 using Kind = Entry::Kind;
 
 // A `'` starts a lifetime or a character literal, never a punctuation run.
-bool is_punct_char(char c) { return c != '\'' && kPunctChars.find(c) != std::string_view::npos; }
+bool is_punct_char(char c) { return c != '\'' && kPunctChars.find(c) != Str::npos; }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // Pattern_White_Space, which the language treats as whitespace.
@@ -34,9 +33,9 @@ bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
 
 // How the language's diagnostics show a character: printable ASCII as is,
 // anything else as a `\u{..}` escape.
-ZEL_COLD std::string shown_char(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
-  std::string out;
+ZEL_COLD String shown_char(char32_t c) {
+  if (c >= 0x20 && c <= 0x7E) return String(1, static_cast<char>(c));
+  String out;
   append_unicode_escape(out, c);
   return out;
 }
@@ -45,7 +44,7 @@ enum class DocStyle { None, Outer, Inner };
 
 class Lexer {
  public:
-  Lexer(std::string_view src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
+  Lexer(Str src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
 
   // In the plug-in the lexer reads only the templates, once each.
   ZEL_COLD LexResult run() {
@@ -56,7 +55,7 @@ class Lexer {
       return fail_result("source too large", 0);
     }
     if (auto bad = first_invalid_utf8(src_)) return fail_result("invalid utf-8 in source", *bad);
-    text_.assign(src_.data(), src_.size());
+    text_.assign(src_);
     doc_base_ = static_cast<uint32_t>(text_.size());
     text_ += "#!doc=";
     while (pos_ < n_ && error_.empty()) step();
@@ -71,22 +70,22 @@ class Lexer {
     if (auto err = Buffer::validate(entries_, text_)) {
       return fail_result(*err, 0);
     }
-    result.buffer.emplace(std::move(entries_), std::move(text_));
-    result.offsets = std::move(offsets_);
+    result.buffer.emplace(move(entries_), move(text_));
+    result.offsets = move(offsets_);
     return result;
   }
 
  private:
-  ZEL_COLD static LexResult fail_result(std::string message, uint32_t offset) {
+  ZEL_COLD static LexResult fail_result(String message, uint32_t offset) {
     LexResult r;
-    r.error = std::move(message);
+    r.error = move(message);
     r.error_offset = offset;
     return r;
   }
 
-  ZEL_COLD void fail(std::string message, size_t offset) {
+  ZEL_COLD void fail(String message, size_t offset) {
     if (!error_.empty()) return;
-    error_ = std::move(message);
+    error_ = move(message);
     error_offset_ = static_cast<uint32_t>(offset);
   }
 
@@ -95,7 +94,7 @@ class Lexer {
   char byte(size_t p) const { return p < n_ ? src_[p] : '\0'; }
 
   // The character at `p` (0 past the end) and its length.
-  std::pair<char32_t, size_t> char_at(size_t p) const {
+  Pair<char32_t, size_t> char_at(size_t p) const {
     char32_t c = 0;
     const size_t len = decode_utf8(src_, p, c);
     if (len == 0) return {0, 0};
@@ -130,11 +129,11 @@ class Lexer {
 
   size_t line_end(size_t p) const {
     const size_t nl = src_.find('\n', p);
-    return nl == std::string_view::npos ? n_ : nl;
+    return nl == Str::npos ? n_ : nl;
   }
 
   // `p` at `/*`; the end just past the matching `*/`, nesting counted.
-  std::optional<size_t> block_comment_end(size_t p) const {
+  Maybe<size_t> block_comment_end(size_t p) const {
     size_t depth = 0;
     while (p + 1 < n_) {
       if (src_[p] == '/' && src_[p + 1] == '*') {
@@ -147,7 +146,7 @@ class Lexer {
         ++p;
       }
     }
-    return std::nullopt;
+    return none;
   }
 
   DocStyle line_doc_style(size_t p) const {
@@ -209,7 +208,7 @@ class Lexer {
   }
 
   void close(Delimiter d, size_t offset) {
-    const std::string shown(1, src_[offset]);
+    const String shown(1, src_[offset]);
     if (stack_.empty()) return fail("unexpected closing delimiter: `" + shown + "`", offset);
     const uint32_t open_index = stack_.back();
     if (entries_[open_index].delimiter() != d) {
@@ -221,13 +220,13 @@ class Lexer {
   }
 
   // `#[doc = "..."]` (with `!` for inner docs), as the compiler hands docs over.
-  void doc(DocStyle style, std::string_view body, size_t offset) {
+  void doc(DocStyle style, Str body, size_t offset) {
     for (size_t i = 0; i < body.size(); ++i) {
       if (body[i] == '\r' && (i + 1 == body.size() || body[i + 1] != '\n')) {
         return fail("bare cr not allowed in doc comment", static_cast<size_t>(body.data() - src_.data()) + i);
       }
     }
-    std::string value;
+    String value;
     value.reserve(body.size());
     for (char c : body) {
       if (c == '\r') continue;  // only CRLF remains; it reads as LF
@@ -241,7 +240,7 @@ class Lexer {
     push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const std::string quoted =
+    const String quoted =
         options_.quote_doc != nullptr ? options_.quote_doc(value) : quote_string(value);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
@@ -323,9 +322,9 @@ class Lexer {
   void raw_ident(size_t start) {
     const size_t name = start + 2;
     pos_ = ident_end(name);
-    const std::string_view text = src_.substr(name, pos_ - name);
+    const Str text = src_.substr(name, pos_ - name);
     if (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self") {
-      return fail("`" + std::string(text) + "` cannot be a raw identifier", start);
+      return fail("`" + String(text) + "` cannot be a raw identifier", start);
     }
     push(Kind::Ident, 1, name, pos_ - name, start);
   }
@@ -334,7 +333,7 @@ class Lexer {
     const DocStyle style = line_doc_style(start);
     pos_ = line_end(start);
     if (style == DocStyle::None) return;
-    std::string_view body = src_.substr(start + 3, pos_ - (start + 3));
+    Str body = src_.substr(start + 3, pos_ - (start + 3));
     if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
     doc(style, body, start);
   }
@@ -376,7 +375,7 @@ class Lexer {
     ++p;
     for (;;) {
       const size_t q = src_.find('"', p);
-      if (q == std::string_view::npos) return fail("unterminated raw string", start);
+      if (q == Str::npos) return fail("unterminated raw string", start);
       size_t h = q + 1;
       while (h < n_ && h - (q + 1) < hashes && src_[h] == '#') ++h;
       if (h - (q + 1) == hashes) {
@@ -389,7 +388,7 @@ class Lexer {
 
   // The body of a quoted character after the opening quote at `p`; returns
   // the end just past the closing quote, or nothing when unterminated.
-  std::optional<size_t> single_quoted(size_t p) const {
+  Maybe<size_t> single_quoted(size_t p) const {
     const auto [first, first_len] = char_at(p);
     if (first_len != 0 && first != '\\' && byte(p + first_len) == '\'') return p + first_len + 1;
     while (p < n_) {
@@ -399,7 +398,7 @@ class Lexer {
       if (c == '\n' && byte(p + 1) != '\'') break;
       p += c == '\\' ? 2 : 1;
     }
-    return std::nullopt;
+    return none;
   }
 
   bool char_body_ok(size_t body, size_t end, size_t start) {
@@ -504,13 +503,13 @@ class Lexer {
     }
     if (is_float && base != 10) {
       const char* name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
-      return fail(std::string(name) + " float literal is not supported", start);
+      return fail(String(name) + " float literal is not supported", start);
     }
     if (base == 2 || base == 8) {
       for (size_t i = start + 2; i < int_end; ++i) {
         const char d = src_[i];
         if (d != '_' && static_cast<unsigned>(d - '0') >= base) {
-          return fail("invalid digit for a base " + std::to_string(base) + " literal", i);
+          return fail("invalid digit for a base " + to_string(base) + " literal", i);
         }
       }
     }
@@ -519,33 +518,33 @@ class Lexer {
   }
 
   // `p` at `e`/`E`; the end of the exponent, or nothing when it has no digits.
-  std::optional<size_t> exponent_end(size_t p) const {
+  Maybe<size_t> exponent_end(size_t p) const {
     ++p;
     if (byte(p) == '+' || byte(p) == '-') ++p;
     bool any = false;
     p = digits_end(p, false, any);
-    if (!any) return std::nullopt;
+    if (!any) return none;
     return p;
   }
 
-  std::string_view src_;
+  Str src_;
   size_t n_;
   const LexOptions& options_;
   size_t pos_ = 0;
-  std::string text_;
+  String text_;
   uint32_t doc_base_ = 0;
-  std::vector<Entry> entries_;
-  std::vector<uint32_t> offsets_;
-  std::vector<uint32_t> stack_;
-  std::string error_;
+  Vec<Entry> entries_;
+  Vec<uint32_t> offsets_;
+  Vec<uint32_t> stack_;
+  String error_;
   uint32_t error_offset_ = 0;
 };
 
 }  // namespace
 
-LexResult lex(std::string_view source, const LexOptions& options) { return Lexer(source, options).run(); }
+LexResult lex(Str source, const LexOptions& options) { return Lexer(source, options).run(); }
 
-size_t skip_trivia(std::string_view source, size_t pos) {
+size_t skip_trivia(Str source, size_t pos) {
   return Lexer(source, LexOptions{}).skip_trivia(pos);
 }
 

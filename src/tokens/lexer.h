@@ -9,19 +9,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/buffer.h"
 
 namespace zel {
 
 struct LexResult {
-  std::optional<Buffer> buffer;   // set on success
-  std::vector<uint32_t> offsets;  // byte offset in the source of each entry
-  std::string error;              // set on failure
+  Maybe<Buffer> buffer;   // set on success
+  Vec<uint32_t> offsets;  // byte offset in the source of each entry
+  String error;              // set on failure
   uint32_t error_offset = 0;      // byte offset of the failure
 };
 
@@ -30,14 +27,14 @@ struct LexOptions {
   /// unset, the literal is the plain `quote_string` of the same value:
   /// templates hold no doc comments, and only a reader of whole files needs
   /// the compiler's own spelling of them.
-  std::string (*quote_doc)(std::string_view value) = nullptr;
+  String (*quote_doc)(Str value) = nullptr;
 };
 
 /// Lexes `source`; never throws, never recurses on nesting depth.
-LexResult lex(std::string_view source, const LexOptions& options = {});
+LexResult lex(Str source, const LexOptions& options = {});
 
 /// The first position at or after `pos` that is neither whitespace nor a
 /// comment other than a doc comment; an unterminated block comment stops it.
-size_t skip_trivia(std::string_view source, size_t pos);
+size_t skip_trivia(Str source, size_t pos);
 
 }  // namespace zel

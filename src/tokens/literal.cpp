@@ -10,37 +10,37 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // `\u{...}` with `p` just after the `u`: one to six hex digits, underscores
 // after the first, naming a Unicode scalar value.
-std::optional<char32_t> unicode_escape(std::string_view text, size_t& p) {
-  if (p >= text.size() || text[p] != '{') return std::nullopt;
+Maybe<char32_t> unicode_escape(Str text, size_t& p) {
+  if (p >= text.size() || text[p] != '{') return none;
   ++p;
-  if (p >= text.size() || hex_digit_value(text[p]) < 0) return std::nullopt;
+  if (p >= text.size() || hex_digit_value(text[p]) < 0) return none;
   uint32_t value = 0;
   size_t digits = 0;
   for (; p < text.size() && text[p] != '}'; ++p) {
     if (text[p] == '_') continue;
     const int d = hex_digit_value(text[p]);
-    if (d < 0 || ++digits > 6) return std::nullopt;
+    if (d < 0 || ++digits > 6) return none;
     value = value * 16 + static_cast<uint32_t>(d);
   }
-  if (p >= text.size()) return std::nullopt;
+  if (p >= text.size()) return none;
   ++p;  // the `}`
-  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return none;
   return static_cast<char32_t>(value);
 }
 
-std::optional<std::string> cooked(std::string_view text) {
-  std::string out;
+Maybe<String> cooked(Str text) {
+  String out;
   size_t p = 1;
   const size_t n = text.size();
   while (p < n) {
     const char c = text[p];
     if (c == '"') {
-      if (p + 1 != n) return std::nullopt;  // a suffix, or text after the literal
+      if (p + 1 != n) return none;  // a suffix, or text after the literal
       return out;
     }
     if (c == '\r') {
       // The compiler reads CRLF as LF; a lone CR may not appear.
-      if (p + 1 >= n || text[p + 1] != '\n') return std::nullopt;
+      if (p + 1 >= n || text[p + 1] != '\n') return none;
       ++p;
       continue;
     }
@@ -49,7 +49,7 @@ std::optional<std::string> cooked(std::string_view text) {
       ++p;
       continue;
     }
-    if (p + 1 >= n) return std::nullopt;
+    if (p + 1 >= n) return none;
     const char e = text[p + 1];
     p += 2;
     switch (e) {
@@ -61,22 +61,22 @@ std::optional<std::string> cooked(std::string_view text) {
       case '\'': out += '\''; break;
       case '"': out += '"'; break;
       case 'x': {
-        if (p + 1 >= n) return std::nullopt;
+        if (p + 1 >= n) return none;
         const int hi = hex_digit_value(text[p]);
         const int lo = hex_digit_value(text[p + 1]);
-        if (hi < 0 || lo < 0 || hi > 7) return std::nullopt;
+        if (hi < 0 || lo < 0 || hi > 7) return none;
         out += static_cast<char>(hi * 16 + lo);
         p += 2;
         break;
       }
       case 'u': {
         const auto cp = unicode_escape(text, p);
-        if (!cp) return std::nullopt;
+        if (!cp) return none;
         append_utf8(out, *cp);
         break;
       }
       case '\r':
-        if (p >= n || text[p] != '\n') return std::nullopt;
+        if (p >= n || text[p] != '\n') return none;
         [[fallthrough]];
       case '\n':
         // A line continuation drops the line break and the whitespace after it.
@@ -84,38 +84,38 @@ std::optional<std::string> cooked(std::string_view text) {
           ++p;
         }
         break;
-      default: return std::nullopt;
+      default: return none;
     }
   }
-  return std::nullopt;  // no closing quote
+  return none;  // no closing quote
 }
 
-std::optional<std::string> raw(std::string_view text) {
+Maybe<String> raw(Str text) {
   size_t p = 1;
   const size_t n = text.size();
   while (p < n && text[p] == '#') ++p;
   const size_t hashes = p - 1;
-  if (hashes > kMaxRawHashes || p >= n || text[p] != '"') return std::nullopt;
+  if (hashes > kMaxRawHashes || p >= n || text[p] != '"') return none;
   // The body ends at the first quote followed by as many hashes, which
   // must close the text.
   const size_t body = p + 1;
-  if (n < body + 1 + hashes) return std::nullopt;
+  if (n < body + 1 + hashes) return none;
   const size_t close = n - 1 - hashes;
-  if (text[close] != '"') return std::nullopt;
+  if (text[close] != '"') return none;
   for (size_t i = close + 1; i < n; ++i) {
-    if (text[i] != '#') return std::nullopt;
+    if (text[i] != '#') return none;
   }
-  std::string out;
+  String out;
   out.reserve(close - body);
   for (size_t i = body; i < close; ++i) {
     const char c = text[i];
     if (c == '"') {
       size_t h = 0;
       while (h < hashes && text[i + 1 + h] == '#') ++h;
-      if (h == hashes) return std::nullopt;  // closed early
+      if (h == hashes) return none;  // closed early
     }
     if (c == '\r') {
-      if (text[i + 1] != '\n') return std::nullopt;
+      if (text[i + 1] != '\n') return none;
       continue;
     }
     out += c;
@@ -132,7 +132,7 @@ int hex_digit_value(char c) {
   return -1;
 }
 
-void append_unicode_escape(std::string& out, char32_t c) {
+void append_unicode_escape(String& out, char32_t c) {
   static constexpr char kHexDigits[] = "0123456789abcdef";
   out += "\\u{";
   int shift = 20;
@@ -141,17 +141,17 @@ void append_unicode_escape(std::string& out, char32_t c) {
   out += '}';
 }
 
-std::optional<std::string> string_literal_value(std::string_view text) {
-  if (text.empty() || !is_valid_utf8(text)) return std::nullopt;
+Maybe<String> string_literal_value(Str text) {
+  if (text.empty() || !is_valid_utf8(text)) return none;
   if (text[0] == '"') return cooked(text);
   if (text[0] == 'r') return raw(text);
-  return std::nullopt;
+  return none;
 }
 
-std::string quote_string(std::string_view value, const QuoteRule& rule) {
+String quote_string(Str value, const QuoteRule& rule) {
   bool (*const unicode_escaped)(char32_t) =
       rule.unicode_escaped != nullptr ? rule.unicode_escaped : is_control;
-  std::string out;
+  String out;
   out.reserve(value.size() + 2);
   out += '"';
   for (size_t p = 0; p < value.size();) {

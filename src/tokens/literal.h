@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "base/containers.h"
 
 namespace zel {
 
@@ -15,7 +13,7 @@ inline constexpr size_t kMaxRawHashes = 255;
 /// escapes and line continuations resolved. Anything else, including byte,
 /// C and character literals, suffixed strings and malformed text, yields
 /// nothing.
-std::optional<std::string> string_literal_value(std::string_view text);
+Maybe<String> string_literal_value(Str text);
 
 /// What `quote_string` escapes besides quotes, backslashes, line breaks, tabs
 /// and NUL.
@@ -30,9 +28,9 @@ struct QuoteRule {
 int hex_digit_value(char c);
 
 /// Appends `\u{...}`: the code point in lowercase hex, without leading zeros.
-void append_unicode_escape(std::string& out, char32_t c);
+void append_unicode_escape(String& out, char32_t c);
 
 /// Writes `value` as the text of a string literal.
-std::string quote_string(std::string_view value, const QuoteRule& rule = {});
+String quote_string(Str value, const QuoteRule& rule = {});
 
 }  // namespace zel

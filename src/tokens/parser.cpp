@@ -11,7 +11,7 @@ namespace parsing {
 // the tokens around them, but the first fault in the text is the useful one.
 void Parser::record(Failure&& f) {
   auto key = [](Span s) { return s == kCallSite ? UINT32_MAX : static_cast<uint32_t>(s); };
-  if (!error_ || key(f.message.start) < key(error_->start)) error_ = std::move(f.message);
+  if (!error_ || key(f.message.start) < key(error_->start)) error_ = move(f.message);
 }
 
 ParseResult Parser::run() {
@@ -19,7 +19,7 @@ ParseResult Parser::run() {
     parse_definition();
   } catch (Failure& f) {
     depth_ = 0;
-    record(std::move(f));
+    record(move(f));
   }
   while (!pending_.empty()) {
     Pending p = pending_.back();
@@ -31,14 +31,14 @@ ParseResult Parser::run() {
       process(p);
     } catch (Failure& f) {
       depth_ = 0;
-      record(std::move(f));
+      record(move(f));
     }
   }
   ParseResult result;
   if (error_) {
-    result.error = std::move(*error_);
+    result.error = move(*error_);
   } else {
-    result.definition = std::move(definition_);
+    result.definition = move(definition_);
   }
   return result;
 }
@@ -100,23 +100,23 @@ void Parser::parse_definition() {
     while (auto t = c.token_tree()) last = static_cast<Span>(*t);
     fail(first, last, "unexpected token after the definition");
   }
-  definition_ = std::move(def);
+  definition_ = move(def);
 }
 
 uint32_t Parser::parse_name(Cursor& c) {
   const Entry* e = c.peek();
   if (e == nullptr || e->kind != Entry::Kind::Ident) expected(c, "identifier");
-  std::string_view t = buf_.text(c.pos());
+  Str t = buf_.text(c.pos());
   if (!e->is_raw() && is_reserved(t)) {
     Span s = here(c);
-    fail(s, s, "expected identifier, found keyword `" + std::string(t) + "`");
+    fail(s, s, "expected identifier, found keyword `" + String(t) + "`");
   }
   return *c.ident();
 }
 
 // ----- attributes -----
 
-void Parser::parse_outer_attrs(Cursor& c, std::vector<Attribute>* out) {
+void Parser::parse_outer_attrs(Cursor& c, Vec<Attribute>* out) {
   while (c.peek_punct('#')) {
     Cursor t = c;
     uint32_t pound = t.pos();
@@ -130,7 +130,7 @@ void Parser::parse_outer_attrs(Cursor& c, std::vector<Attribute>* out) {
     auto g = t.group(Delimiter::Bracket);
     if (!g) expected(t, "`[` after `#`");
     Attribute a = parse_attribute(pound, g->first, g->second);
-    if (out != nullptr) out->push_back(std::move(a));
+    if (out != nullptr) out->push_back(move(a));
     c = t;
   }
 }
@@ -279,13 +279,13 @@ void Parser::parse_fields(Cursor in, Fields::Form form, Fields& out) {
       in.punct(':');
     }
     f.type = parse_type_range(in);
-    out.fields.push_back(std::move(f));
+    out.fields.push_back(move(f));
     if (in.eof()) break;
     if (!in.punct(',')) expected(in, named ? "`,` or `}` after field" : "`,` or `)` after field");
   }
 }
 
-void Parser::parse_variants(Cursor in, std::vector<Variant>& out) {
+void Parser::parse_variants(Cursor in, Vec<Variant>& out) {
   while (!in.eof()) {
     Variant v;
     parse_outer_attrs(in, &v.attrs);
@@ -299,7 +299,7 @@ void Parser::parse_variants(Cursor in, std::vector<Variant>& out) {
       v.fields.form = Fields::Form::Unit;
     }
     if (in.punct('=')) v.discriminant = parse_expr(in);
-    out.push_back(std::move(v));
+    out.push_back(move(v));
     if (in.eof()) break;
     if (!in.punct(',')) expected(in, "`,` or `}` after enum variant");
   }

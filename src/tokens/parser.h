@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/buffer.h"
 
@@ -16,26 +14,26 @@ struct Attribute {
   uint32_t pound = 0;    // the `#`
   uint32_t bracket = 0;  // the bracket group's Open
   bool leading_colons = false;
-  std::vector<uint32_t> path;  // identifier entries of the path, in order
+  Vec<uint32_t> path;  // identifier entries of the path, in order
   Form form = Form::Path;
   Range args;  // List: the delimited group; NameValue: the value after `=`
 };
 
 struct Field {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;                     // empty when inherited (an empty invisible group is too)
-  std::optional<uint32_t> name;  // named fields only
+  Maybe<uint32_t> name;  // named fields only
   Range type;                    // the field's type, as written
 };
 
 struct Fields {
   enum class Form : uint8_t { Named, Unnamed, Unit };
   Form form = Form::Unit;
-  std::vector<Field> fields;
+  Vec<Field> fields;
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;  // accepted here; the compiler rejects it later
   uint32_t name = 0;
   Fields fields;
@@ -44,7 +42,7 @@ struct Variant {
 
 struct TypeDefinition {
   enum class Kind : uint8_t { Struct, Enum, Union };
-  std::vector<Attribute> attrs;
+  Vec<Attribute> attrs;
   Range vis;
   Kind kind = Kind::Struct;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
@@ -52,18 +50,18 @@ struct TypeDefinition {
   Range generics;                 // `<...>`, empty when absent
   Range where_clause;             // `where` to the last predicate (and its comma); empty when absent
   Fields fields;                  // Struct and Union (Named)
-  std::vector<Variant> variants;  // Enum
+  Vec<Variant> variants;  // Enum
 };
 
 /// A parse error: its message and the span range it covers.
 struct ParseError {
-  std::string text;
+  String text;
   Span start = kCallSite;
   Span end = kCallSite;
 };
 
 struct ParseResult {
-  std::optional<TypeDefinition> definition;
+  Maybe<TypeDefinition> definition;
   ParseError error;  // meaningful when !definition
 };
 

@@ -3,14 +3,8 @@
 // Private to those two files.
 #pragma once
 
-#include <algorithm>
+#include "base/containers.h"
 #include <cstdint>
-#include <iterator>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 #include "tokens/parser.h"
 
@@ -26,7 +20,7 @@ inline constexpr int kMaxDepth = 256;
 // keywords) never a path segment. Edition-dependent ones (`async`, `dyn`,
 // `try`, ...) stay identifiers, since 2015 code may use them as names.
 // Sorted, for binary search.
-inline constexpr std::string_view kReserved[] = {
+inline constexpr Str kReserved[] = {
     "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
     "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
     "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
@@ -34,11 +28,20 @@ inline constexpr std::string_view kReserved[] = {
     "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
 };
 
-inline bool is_reserved(std::string_view word) {
-  return std::binary_search(std::begin(kReserved), std::end(kReserved), word);
+inline bool is_reserved(Str word) {
+  size_t lo = 0, hi = array_size(kReserved);  // the table is sorted
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (kReserved[mid] < word) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < array_size(kReserved) && kReserved[lo] == word;
 }
 
-inline bool is_path_keyword(std::string_view word) {
+inline bool is_path_keyword(Str word) {
   return word == "self" || word == "Self" || word == "super" || word == "crate";
 }
 
@@ -76,8 +79,8 @@ class Parser {
 
   // ----- errors -----
 
-  [[noreturn]] void fail(Span start, Span end, std::string text) {
-    throw Failure{ParseError{std::move(text), start, end}};
+  [[noreturn]] void fail(Span start, Span end, String text) {
+    throw Failure{ParseError{move(text), start, end}};
   }
   bool at_input_end(const Cursor& c) const { return c.eof() && c.scope_end() >= buf_.size(); }
   // The offending position: the next token, the Close of the group that
@@ -86,11 +89,11 @@ class Parser {
     if (!c.eof()) return static_cast<Span>(c.pos());
     return c.scope_end() >= buf_.size() ? kCallSite : static_cast<Span>(c.scope_end());
   }
-  [[noreturn]] void expected(const Cursor& c, std::string_view what) {
-    std::string text = at_input_end(c) ? "unexpected end of input, expected " : "expected ";
+  [[noreturn]] void expected(const Cursor& c, Str what) {
+    String text = at_input_end(c) ? "unexpected end of input, expected " : "expected ";
     text += what;
     Span s = here(c);
-    fail(s, s, std::move(text));
+    fail(s, s, move(text));
   }
   void record(Failure&& f);
 
@@ -103,7 +106,7 @@ class Parser {
     uint32_t end = c.raw_pos();
     while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin)
       ++end;
-    return Range{begin, std::max(begin, end)};
+    return Range{begin, end > begin ? end : begin};
   }
   static bool at_none_group(const Cursor& c) {
     Cursor t = c;
@@ -142,7 +145,7 @@ class Parser {
     const Entry* e = c.peek();
     if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
     if (e->is_raw()) return true;
-    std::string_view t = buf_.text(c.pos());
+    Str t = buf_.text(c.pos());
     return !is_reserved(t) || is_path_keyword(t);
   }
   bool peek_path_start(const Cursor& c) const { return c.peek_punct2(':', ':') || peek_path_segment(c); }
@@ -155,14 +158,14 @@ class Parser {
 
   void parse_definition();
   uint32_t parse_name(Cursor& c);
-  void parse_outer_attrs(Cursor& c, std::vector<Attribute>* out);
+  void parse_outer_attrs(Cursor& c, Vec<Attribute>* out);
   Attribute parse_attribute(uint32_t pound, uint32_t bracket, Cursor in);
   Range parse_vis(Cursor& c);
   void parse_simple_path(Cursor& c);
   void parse_generic_params(Cursor& c);
   Range parse_where(Cursor& c);
   void parse_fields(Cursor in, Fields::Form form, Fields& out);
-  void parse_variants(Cursor in, std::vector<Variant>& out);
+  void parse_variants(Cursor in, Vec<Variant>& out);
   Range parse_type_range(Cursor& c);
   Range parse_expr(Cursor& c);
 
@@ -190,10 +193,10 @@ class Parser {
   void parse_fn_params(Cursor c);
 
   const Buffer& buf_;
-  std::vector<Pending> pending_;
+  Vec<Pending> pending_;
   int depth_ = 0;
-  std::optional<TypeDefinition> definition_;
-  std::optional<ParseError> error_;
+  Maybe<TypeDefinition> definition_;
+  Maybe<ParseError> error_;
 };
 
 // Counts one level of token-level recursion for as long as it lives.
@@ -202,7 +205,7 @@ class DepthGuard {
   DepthGuard(Parser& p, const Cursor& c) : p_(p) {
     if (p_.depth_ >= kMaxDepth) {
       Span s = p_.here(c);
-      p_.fail(s, s, "type nesting deeper than " + std::to_string(kMaxDepth) + " levels is not supported");
+      p_.fail(s, s, "type nesting deeper than " + to_string(kMaxDepth) + " levels is not supported");
     }
     ++p_.depth_;
   }

@@ -34,20 +34,20 @@ class Quote::Builder {
         Node node;
         node.kind = Node::Kind::Token;
         node.token = token(i);
-        q_.nodes_.push_back(std::move(node));
+        q_.nodes_.push_back(move(node));
       }
     }
     if (!open_repeats_.empty()) internal_error("unclosed template repetition");
   }
 
  private:
-  bool is_punct(uint32_t i, std::string_view c) const {
+  bool is_punct(uint32_t i, Str c) const {
     return buf_.at(i).is(Entry::Kind::Punct) && buf_.text(i) == c;
   }
 
   // `#name`: one node, the name numbered on first use.
-  void placeholder(std::string_view text) {
-    std::string name(text);
+  void placeholder(Str text) {
+    String name(text);
     uint32_t index = 0;
     while (index < q_.names_.size() && q_.names_[index] != name) ++index;
     if (index == q_.names_.size()) {
@@ -59,7 +59,7 @@ class Quote::Builder {
     Node var;
     var.kind = Node::Kind::Var;
     var.var = index;
-    q_.nodes_.push_back(std::move(var));
+    q_.nodes_.push_back(move(var));
   }
 
   // `#(`, whose `)` is entry `close`.
@@ -69,7 +69,7 @@ class Quote::Builder {
     rep.kind = Node::Kind::Repeat;
     open_repeats_.push_back(static_cast<uint32_t>(q_.nodes_.size()));
     repeat_close_.push_back(close);
-    q_.nodes_.push_back(std::move(rep));
+    q_.nodes_.push_back(move(rep));
   }
 
   // The `)` at `i` ends a repetition body: an optional separator, then `*`.
@@ -87,7 +87,7 @@ class Quote::Builder {
     rep.end = static_cast<uint32_t>(q_.nodes_.size());
     Node end;
     end.kind = Node::Kind::EndRepeat;
-    q_.nodes_.push_back(std::move(end));
+    q_.nodes_.push_back(move(end));
     open_repeats_.pop_back();
     repeat_close_.pop_back();
     return j;
@@ -127,12 +127,12 @@ class Quote::Builder {
   Quote& q_;
   const Buffer& buf_;
   const uint32_t n_;
-  std::vector<uint32_t> open_repeats_;  // node indices of unclosed repetitions
-  std::vector<uint32_t> repeat_close_;  // entry index of each repetition's `)`
+  Vec<uint32_t> open_repeats_;  // node indices of unclosed repetitions
+  Vec<uint32_t> repeat_close_;  // entry index of each repetition's `)`
 };
 
 // Templates are lexed once each, into a function-local static.
-ZEL_COLD Quote::Quote(std::string_view source) {
+ZEL_COLD Quote::Quote(Str source) {
   LexResult lexed = lex(source);
   if (!lexed.buffer) internal_error("template does not lex: " + lexed.error);
   Builder(*this, *lexed.buffer).run();
@@ -182,7 +182,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
         if (a->owned != nullptr && uses_[node.var] == 1) {
-          out.append(std::move(*a->owned));
+          out.append(move(*a->owned));
         } else {
           out.append(*a->one);
         }
@@ -225,7 +225,7 @@ size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
   return count;
 }
 
-TokenStream ident_stream(std::string_view text) {
+TokenStream ident_stream(Str text) {
   TokenStream s;
   s.ident(text);
   return s;

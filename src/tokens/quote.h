@@ -12,10 +12,7 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/token.h"
 
@@ -25,19 +22,19 @@ class Quote {
  public:
   /// One interpolated value: a single stream, or a list for repetitions.
   struct Arg {
-    Arg(std::string_view n, const TokenStream& s) : name(n), one(&s) {}
-    Arg(std::string_view n, const std::vector<TokenStream>& l) : name(n), many(&l) {}
+    Arg(Str n, const TokenStream& s) : name(n), one(&s) {}
+    Arg(Str n, const Vec<TokenStream>& l) : name(n), many(&l) {}
     /// A stream the expansion may take over instead of copying, when the
     /// template uses it once (wrapping a large impl then costs no copy).
-    Arg(std::string_view n, TokenStream&& s) : name(n), one(&s), owned(&s) {}
-    std::string_view name;
+    Arg(Str n, TokenStream&& s) : name(n), one(&s), owned(&s) {}
+    Str name;
     const TokenStream* one = nullptr;
-    const std::vector<TokenStream>* many = nullptr;
+    const Vec<TokenStream>* many = nullptr;
     TokenStream* owned = nullptr;
   };
 
   /// Lexes the template; a malformed template is an internal error.
-  explicit Quote(std::string_view source);
+  explicit Quote(Str source);
 
   TokenStream operator()(std::initializer_list<Arg> args) const {
     TokenStream out;
@@ -64,13 +61,13 @@ class Quote {
   // An expansion binds placeholders on the stack, without an allocation.
   static constexpr size_t kMaxPlaceholders = 16;
 
-  std::vector<Node> nodes_;
-  std::vector<std::string> names_;
-  std::vector<uint32_t> uses_;  // occurrences of each placeholder
+  Vec<Node> nodes_;
+  Vec<String> names_;
+  Vec<uint32_t> uses_;  // occurrences of each placeholder
 };
 
 /// A one-token stream holding an identifier created with the call-site span.
-TokenStream ident_stream(std::string_view text);
+TokenStream ident_stream(Str text);
 /// A one-token stream re-emitting input entry `entry`.
 TokenStream input_stream(uint32_t entry);
 

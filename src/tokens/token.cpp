@@ -10,19 +10,17 @@ void TokenStream::append(TokenStream&& other) {
   if (tokens_.capacity() < total && other.tokens_.capacity() >= total) {
     // Only the other's buffer has room for both: ours go in front inside
     // it, and the large stream moves within memory it already has.
-    other.tokens_.insert(other.tokens_.begin(), std::make_move_iterator(tokens_.begin()),
-                         std::make_move_iterator(tokens_.end()));
+    other.tokens_.prepend_moved(tokens_.begin(), tokens_.end());
     tokens_.swap(other.tokens_);
   } else {
-    tokens_.insert(tokens_.end(), std::make_move_iterator(other.tokens_.begin()),
-                   std::make_move_iterator(other.tokens_.end()));
+    tokens_.append_moved(other.tokens_.begin(), other.tokens_.end());
   }
   other.tokens_.clear();
 }
 
 namespace {
 
-Token text_token(Token::Kind kind, std::string_view text, Span span) {
+Token text_token(Token::Kind kind, Str text, Span span) {
   Token t;
   t.kind = kind;
   t.span = span;
@@ -32,19 +30,19 @@ Token text_token(Token::Kind kind, std::string_view text, Span span) {
 
 }  // namespace
 
-void TokenStream::ident(std::string_view text, Span span) { tokens_.push_back(make_ident(text, span)); }
+void TokenStream::ident(Str text, Span span) { tokens_.push_back(make_ident(text, span)); }
 
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token t = text_token(Token::Kind::Punct, std::string_view(&c, 1), span);
+  Token t = text_token(Token::Kind::Punct, Str(&c, 1), span);
   t.set_spacing(spacing);
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(move(t));
 }
 
-void TokenStream::literal(std::string_view text, Span span) {
+void TokenStream::literal(Str text, Span span) {
   tokens_.push_back(text_token(Token::Kind::Literal, text, span));
 }
 
-void TokenStream::string(std::string_view value, Span span) {
+void TokenStream::string(Str value, Span span) {
   tokens_.push_back(text_token(Token::Kind::String, value, span));
 }
 
@@ -53,23 +51,23 @@ void TokenStream::open(Delimiter d, Span span) {
   t.kind = Token::Kind::Open;
   t.set_delimiter(d);
   t.span = span;
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(move(t));
 }
 
 void TokenStream::close() {
   Token t;
   t.kind = Token::Kind::Close;
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(move(t));
 }
 
 void TokenStream::input(uint32_t entry) {
   Token t;
   t.kind = Token::Kind::Input;
   t.input = entry;
-  tokens_.push_back(std::move(t));
+  tokens_.push_back(move(t));
 }
 
-Token make_ident(std::string_view text, Span span) {
+Token make_ident(Str text, Span span) {
   if (!is_valid_ident(text)) abort_request(invalid_ident_message(text));
   return text_token(Token::Kind::Ident, text, span);
 }

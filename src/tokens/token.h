@@ -7,10 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
+#include "base/containers.h"
 
 #include "tokens/wire.h"
 
@@ -50,11 +47,11 @@ struct Token {
   uint8_t flag = 0;
   Span span = kCallSite;
   uint32_t input = 0;
-  std::string text;
+  String text;
 
   bool is(Kind k) const { return kind == k; }
   bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
-  bool is_ident(std::string_view t) const { return kind == Kind::Ident && text == t; }
+  bool is_ident(Str t) const { return kind == Kind::Ident && text == t; }
   bool is_raw() const { return kind == Kind::Ident && flag == static_cast<uint8_t>(IdentStyle::Raw); }
   /// Of a Punct.
   Spacing spacing() const { return static_cast<Spacing>(flag); }
@@ -71,15 +68,15 @@ class TokenStream {
  public:
   TokenStream() = default;
 
-  const std::vector<Token>& tokens() const { return tokens_; }
-  std::vector<Token>& tokens() { return tokens_; }
+  const Vec<Token>& tokens() const { return tokens_; }
+  Vec<Token>& tokens() { return tokens_; }
   size_t size() const { return tokens_.size(); }
   bool empty() const { return tokens_.empty(); }
 
-  void push(Token&& t) { tokens_.push_back(std::move(t)); }
+  void push(Token&& t) { tokens_.push_back(move(t)); }
   void push(const Token& t) { tokens_.push_back(t); }
   void append(const TokenStream& other) {
-    tokens_.insert(tokens_.end(), other.tokens_.begin(), other.tokens_.end());
+    tokens_.append(other.tokens_.begin(), other.tokens_.end());
   }
   void append(TokenStream&& other);
   void reserve(size_t n) { tokens_.reserve(n); }
@@ -95,20 +92,20 @@ class TokenStream {
     }
   }
 
-  void ident(std::string_view text, Span span = kCallSite);
+  void ident(Str text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
-  void literal(std::string_view text, Span span = kCallSite);
-  void string(std::string_view value, Span span = kCallSite);
+  void literal(Str text, Span span = kCallSite);
+  void string(Str value, Span span = kCallSite);
   void open(Delimiter d, Span span = kCallSite);
   void close();
   void input(uint32_t entry);
 
  private:
-  std::vector<Token> tokens_;
+  Vec<Token> tokens_;
 };
 
 /// Creates an identifier token; aborts the request with the token model's
 /// message when `text` is no valid identifier.
-Token make_ident(std::string_view text, Span span);
+Token make_ident(Str text, Span span);
 
 }  // namespace zel

@@ -294,7 +294,7 @@ void Parser::process(const Pending& p) {
         parse_type(c, true);
         if (!c.eof()) throw Failure{};
       } catch (Failure&) {
-        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+        pending_.truncate(mark);
         if (p.inner.eof()) expected(p.inner, "a generic argument");
       }
       break;

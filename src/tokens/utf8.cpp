@@ -3,7 +3,7 @@
 
 namespace zel {
 
-size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {
+size_t decode_utf8(Str text, size_t pos, char32_t& out) {
   if (pos >= text.size()) return 0;
   const auto b0 = static_cast<unsigned char>(text[pos]);
   if (b0 < 0x80) {
@@ -33,7 +33,7 @@ size_t decode_utf8(std::string_view text, size_t pos, char32_t& out) {
   return len;
 }
 
-std::optional<size_t> first_invalid_utf8(std::string_view text) {
+Maybe<size_t> first_invalid_utf8(Str text) {
   size_t p = 0;
   while (p < text.size()) {
     // ASCII needs no decoding, and is most of any source text.
@@ -46,10 +46,10 @@ std::optional<size_t> first_invalid_utf8(std::string_view text) {
     if (len == 0) return p;
     p += len;
   }
-  return std::nullopt;
+  return none;
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8(String& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
