@@ -30,13 +30,14 @@ TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, cons
       )*
     }
   )");
-  static const Vec<TokenStream> kMethods = primitive_idents("from_");
-  return per_primitive(kImpl, kMethods, name, inner, path);
+  static const PrimitiveIdents kMethods("from_");
+  return per_primitive(kImpl, kMethods.idents, name, inner, path);
 }
 
-TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
+                      const TokenStream& path) {
   // A number above `i64::MAX` would wrap to a negative discriminant.
-  static const TokenStream kFromU64 = Quote(R"(
+  static const Quote kFromU64Text(R"(
     #[inline]
     fn from_u64(n: u64) -> ::core::option::Option<Self> {
       if n as i64 >= 0 {
@@ -45,7 +46,8 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
         ::core::option::Option::None
       }
     }
-  )")({});
+  )");
+  static const TokenStream kFromU64 = kFromU64Text({});
   static const Quote kChain(R"(
     impl #path::FromPrimitive for #name {
       #[allow(trivial_numeric_casts)]
@@ -88,10 +90,11 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
     }
   )");
   static const Quote kNext("#part(n)");
-  static const TokenStream kNone = Quote("::core::option::Option::None")({});
+  static const Quote kNoneText("::core::option::Option::None");
+  static const TokenStream kNone = kNoneText({});
   // With no variants the number is never read.
-  static const TokenStream kUsed = Quote("n")({});
-  static const TokenStream kUnused = Quote("_")({});
+  static const TokenStream kUsed = ident_stream("n");
+  static const TokenStream kUnused = ident_stream("_");
   // The most tokens one variant's test takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 32;
 
@@ -106,7 +109,7 @@ TokenStream from_enum(const TypeDefinition& def, const TokenStream& name, const 
                              {"variant", variants},
                              {"from_u64", kFromU64}});
   } else {
-    auto part_name = [](size_t k) { return ident_stream("__from_i64_" + to_string(k)); };
+    auto part_name = [&input](size_t k) { return ident_stream(input.keep("__from_i64_" + to_string(k))); };
     // The parts hold nearly every token: the impl takes their buffer over.
     TokenStream parts;
     parts.reserve(room);

@@ -7,21 +7,15 @@
 
 namespace zel {
 
-Vec<TokenStream> primitive_idents(Str prefix) {
-  Vec<TokenStream> out;
-  out.reserve(array_size(kPrimitiveTypes));
-  for (Str t : kPrimitiveTypes) {
-    String text(prefix);
-    text += t;
-    out.push_back(ident_stream(text));
-  }
-  return out;
+PrimitiveIdents::PrimitiveIdents(Str prefix) {
+  idents.reserve(array_size(kPrimitiveTypes));
+  for (Str t : kPrimitiveTypes) idents.push_back(ident_stream(texts.keep(prefix + t)));
 }
 
 TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
                           const TokenStream& inner, const TokenStream& path) {
-  static const Vec<TokenStream> kTypes = primitive_idents("");
-  return impl({{"path", path}, {"name", name}, {"inner", inner}, {"method", methods}, {"ty", kTypes}});
+  static const PrimitiveIdents kTypes("");
+  return impl({{"path", path}, {"name", name}, {"inner", inner}, {"method", methods}, {"ty", kTypes.idents}});
 }
 
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
@@ -37,7 +31,7 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
     abort_request("`" + String(forms.trait) + "` can be applied only to unitary enums and newtypes, " +
                   input.written(def.name) + "::" + input.written(v.name) + " is either struct or tuple");
   }
-  return forms.of_enum(def, name, path);
+  return forms.of_enum(input, def, name, path);
 }
 
 Vec<TokenStream> variant_names(const TypeDefinition& def) {

@@ -15,8 +15,16 @@ namespace zel {
 inline constexpr Str kPrimitiveTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
                                                        "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
 
-/// One call-site identifier per primitive type: `prefix` + type name.
-Vec<TokenStream> primitive_idents(Str prefix);
+/// One call-site identifier per primitive type: `prefix` + type name, with
+/// the texts they view.
+struct PrimitiveIdents {
+  explicit PrimitiveIdents(Str prefix);
+  PrimitiveIdents(const PrimitiveIdents&) = delete;
+  PrimitiveIdents& operator=(const PrimitiveIdents&) = delete;
+
+  TextArena texts;
+  Vec<TokenStream> idents;
+};
 
 /// A newtype's impl: `impl` expanded over #path, #name, #inner and, in its
 /// repetition, #method (one of `methods`) with its primitive type #ty.
@@ -28,7 +36,9 @@ TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, co
 struct ConversionForms {
   Str trait;
   TokenStream (*of_newtype)(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
-  TokenStream (*of_enum)(const TypeDefinition& def, const TokenStream& name, const TokenStream& path);
+  /// `input` keeps the texts the form makes.
+  TokenStream (*of_enum)(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
+                         const TokenStream& path);
 };
 
 /// The form that fits `def`; aborts, naming the trait, for a definition that

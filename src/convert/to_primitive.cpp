@@ -19,18 +19,20 @@ TokenStream to_newtype(const TokenStream& name, const TokenStream& inner, const 
       )*
     }
   )");
-  static const Vec<TokenStream> kMethods = primitive_idents("to_");
-  return per_primitive(kImpl, kMethods, name, inner, path);
+  static const PrimitiveIdents kMethods("to_");
+  return per_primitive(kImpl, kMethods.idents, name, inner, path);
 }
 
-TokenStream to_enum(const TypeDefinition& def, const TokenStream& name, const TokenStream& path) {
+TokenStream to_enum(const Buffer& /*input*/, const TypeDefinition& def, const TokenStream& name,
+                    const TokenStream& path) {
   // A negative discriminant has no `u64`; casting it would wrap.
-  static const TokenStream kToU64 = Quote(R"(
+  static const Quote kToU64Text(R"(
     #[inline]
     fn to_u64(&self) -> ::core::option::Option<u64> {
       self.to_i64().filter(|x| *x >= 0).map(|x| x as u64)
     }
-  )")({});
+  )");
+  static const TokenStream kToU64 = kToU64Text({});
   static const Quote kImpl(R"(
     impl #path::ToPrimitive for #name {
       #[inline]

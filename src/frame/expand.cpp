@@ -37,7 +37,7 @@ NewtypeGenerator newtype_generator(Derive d) {
 TokenStream expand(Derive derive, const Buffer& input) {
   ParseResult parsed = parse_type_definition(input);
   if (!parsed.definition) {
-    return render_parse_error(parsed.error);
+    return render_parse_error(input, parsed.error);
   }
   const TypeDefinition& def = *parsed.definition;
   const TokenStream name = input_stream(def.name);
@@ -76,7 +76,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
   internal_error("unknown derive");
 }
 
-TokenStream render_parse_error(const ParseError& error) {
+TokenStream render_parse_error(const Buffer& input, const ParseError& error) {
   TokenStream out;
   out.punct(':', Spacing::Joint, error.start);
   out.punct(':', Spacing::Alone, error.start);
@@ -86,7 +86,7 @@ TokenStream render_parse_error(const ParseError& error) {
   out.ident("compile_error", error.start);
   out.punct('!', Spacing::Alone, error.start);
   out.open(Delimiter::Brace, error.end);
-  out.string(error.text, error.end);
+  out.string(input.keep(error.text), error.end);
   out.close();
   return out;
 }

@@ -13,6 +13,6 @@ namespace zel {
 TokenStream expand(Derive derive, const Buffer& input);
 
 /// `::core::compile_error! { "..." }` with the message, at its span range.
-TokenStream render_parse_error(const ParseError& error);
+TokenStream render_parse_error(const Buffer& input, const ParseError& error);
 
 }  // namespace zel

@@ -35,7 +35,7 @@ TraitPath TraitPath::from(const Buffer& input, const TypeDefinition& def) {
     if (!lit) abort_request(kNotAStr);
     Maybe<String> value = string_literal_value(input.text(*lit));
     if (!value) abort_request(kNotAStr);
-    return TraitPath{make_ident(*value, static_cast<Span>(*lit)), true};
+    return TraitPath{make_ident(input.keep(*value), static_cast<Span>(*lit)), true};
   }
   return TraitPath{make_ident(kDefaultAlias, kCallSite), false};
 }

@@ -48,7 +48,8 @@ struct Entry {
   bool is_open(Delimiter d) const { return kind == Kind::Open && delimiter() == d; }
 };
 
-/// A validated flat input, which owns its entries and their text.
+/// A validated flat input, which owns its entries and their text, and the
+/// texts made while answering it.
 class Buffer {
  public:
   /// Checks kinds, flags, text ranges and the nesting of groups; on success
@@ -66,6 +67,8 @@ class Buffer {
     return Str(text_).substr(entries_[i].text_off, entries_[i].text_len);
   }
   Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
+  /// All the entries' texts, which `text_off` and `text_len` point into.
+  Str blob() const { return text_; }
   /// One past the token tree at entry `i`: past its Close for an Open.
   uint32_t tree_end(size_t i) const {
     return entries_[i].is(Entry::Kind::Open) ? entries_[i].match + 1 : static_cast<uint32_t>(i + 1);
@@ -73,9 +76,15 @@ class Buffer {
   /// The token as written: an identifier with its `r#`, anything else its text.
   String written(size_t i) const;
 
+  /// A copy of `text` for the tokens of this request's answer, which lives
+  /// as long as the buffer: the texts the request makes (a decoded path, a
+  /// message, a numbered name) go here.
+  Str keep(Str text) const { return made_.keep(text); }
+
  private:
   Vec<Entry> entries_;
   String text_;
+  mutable TextArena made_;
 };
 
 /// A half-open range [begin, end) of entry indices.

@@ -18,7 +18,9 @@ bool is_emitted_pair(char a, char b) {
 // Turns the lexed template into nodes, one entry at a time.
 class Quote::Builder {
  public:
-  Builder(Quote& q, const Buffer& buf) : q_(q), buf_(buf), n_(static_cast<uint32_t>(buf.size())) {}
+  Builder(Quote& q, const Buffer& buf) : q_(q), buf_(buf), n_(static_cast<uint32_t>(buf.size())) {
+    q_.text_.assign(buf.blob().begin(), buf.blob().end());
+  }
 
   void run() {
     for (uint32_t i = 0; i < n_; ++i) {
@@ -80,7 +82,7 @@ class Quote::Builder {
     if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
       rep.has_sep = true;
       rep.token.kind = Token::Kind::Punct;
-      rep.token.text.assign(buf_.text(j));
+      rep.token.text = kept_text(j);
       ++j;
     }
     if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
@@ -93,6 +95,12 @@ class Quote::Builder {
     return j;
   }
 
+  // Entry `i`'s text in the template's own copy.
+  Str kept_text(uint32_t i) const {
+    const Entry& e = buf_.at(i);
+    return Str(q_.text_.data() + e.text_off, e.text_len);
+  }
+
   // A template token, with the emitted spacing rule applied.
   Token token(uint32_t i) const {
     const Entry& e = buf_.at(i);
@@ -101,11 +109,11 @@ class Quote::Builder {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
         t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
-        t.text.assign(buf_.text(i));
+        t.text = kept_text(i);
         break;
       case Entry::Kind::Punct: {
         t.kind = Token::Kind::Punct;
-        t.text.assign(buf_.text(i));
+        t.text = kept_text(i);
         const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
                            is_emitted_pair(t.text[0], buf_.text(i + 1)[0]);
         t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
@@ -113,7 +121,7 @@ class Quote::Builder {
       }
       case Entry::Kind::Literal:
         t.kind = Token::Kind::Literal;
-        t.text.assign(buf_.text(i));
+        t.text = kept_text(i);
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;
@@ -138,7 +146,7 @@ ZEL_COLD Quote::Quote(Str source) {
   Builder(*this, *lexed.buffer).run();
 }
 
-void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const {
+void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
   // Bind every placeholder to its argument once.
   const Arg* bound[kMaxPlaceholders] = {};
   for (size_t v = 0; v < names_.size(); ++v) {

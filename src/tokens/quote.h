@@ -35,15 +35,23 @@ class Quote {
 
   /// Lexes the template; a malformed template is an internal error.
   explicit Quote(Str source);
+  // The template's tokens view its own text.
+  Quote(const Quote&) = delete;
+  Quote& operator=(const Quote&) = delete;
+  Quote(Quote&&) = default;
 
-  TokenStream operator()(std::initializer_list<Arg> args) const {
+  TokenStream operator()(std::initializer_list<Arg> args) const& {
     TokenStream out;
     expand_into(out, args);
     return out;
   }
   /// Appends the expansion to `out`. A placeholder without an argument, or a
   /// repetition over no list, is an internal error, never silent output.
-  void expand_into(TokenStream& out, std::initializer_list<Arg> args) const;
+  void expand_into(TokenStream& out, std::initializer_list<Arg> args) const&;
+  // The tokens view the template's text: a temporary template would take
+  // it along.
+  TokenStream operator()(std::initializer_list<Arg> args) const&& = delete;
+  void expand_into(TokenStream& out, std::initializer_list<Arg> args) const&& = delete;
 
  private:
   struct Node {
@@ -61,6 +69,7 @@ class Quote {
   // An expansion binds placeholders on the stack, without an allocation.
   static constexpr size_t kMaxPlaceholders = 16;
 
+  Vec<char> text_;  // the texts of the template's tokens; on the heap, so a move keeps them
   Vec<Node> nodes_;
   Vec<String> names_;
   Vec<uint32_t> uses_;  // occurrences of each placeholder

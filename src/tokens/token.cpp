@@ -24,7 +24,7 @@ Token text_token(Token::Kind kind, Str text, Span span) {
   Token t;
   t.kind = kind;
   t.span = span;
-  t.text.assign(text);
+  t.text = text;
   return t;
 }
 
@@ -32,8 +32,16 @@ Token text_token(Token::Kind kind, Str text, Span span) {
 
 void TokenStream::ident(Str text, Span span) { tokens_.push_back(make_ident(text, span)); }
 
+// Every byte, so that a punctuation's text is a view of static storage.
+constexpr struct Bytes {
+  char b[256];
+  constexpr Bytes() : b() {
+    for (int i = 0; i < 256; ++i) b[i] = static_cast<char>(i);
+  }
+} kByteTexts;
+
 void TokenStream::punct(char c, Spacing spacing, Span span) {
-  Token t = text_token(Token::Kind::Punct, Str(&c, 1), span);
+  Token t = text_token(Token::Kind::Punct, Str(&kByteTexts.b[static_cast<unsigned char>(c)], 1), span);
   t.set_spacing(spacing);
   tokens_.push_back(move(t));
 }
@@ -65,6 +73,17 @@ void TokenStream::input(uint32_t entry) {
   t.kind = Token::Kind::Input;
   t.input = entry;
   tokens_.push_back(move(t));
+}
+
+Str TextArena::keep(Str text) {
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < text.size()) {
+    chunks_.emplace_back();
+    chunks_.back().reserve(text.size() > kChunk ? text.size() : kChunk);
+  }
+  Vec<char>& chunk = chunks_.back();
+  const size_t at = chunk.size();
+  chunk.append(text.begin(), text.end());
+  return Str(chunk.data() + at, text.size());
 }
 
 Token make_ident(Str text, Span span) {

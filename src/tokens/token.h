@@ -4,6 +4,10 @@
 // Flat streams are cheap to concatenate, splice into templates and wrap, they
 // never recurse when destroyed, and they are already the wire form the bridge
 // ships to the host.
+//
+// A token is plain data: its text is a view of bytes that outlive it, a
+// literal, a template's own text, or a `TextArena` of the request (see
+// `Buffer::keep`). Copying a stream copies no text.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +51,7 @@ struct Token {
   uint8_t flag = 0;
   Span span = kCallSite;
   uint32_t input = 0;
-  String text;
+  Str text;
 
   bool is(Kind k) const { return kind == k; }
   bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
@@ -92,6 +96,7 @@ class TokenStream {
     }
   }
 
+  // The text must outlive the stream (see above).
   void ident(Str text, Span span = kCallSite);
   void punct(char c, Spacing spacing = Spacing::Alone, Span span = kCallSite);
   void literal(Str text, Span span = kCallSite);
@@ -104,8 +109,19 @@ class TokenStream {
   Vec<Token> tokens_;
 };
 
-/// Creates an identifier token; aborts the request with the token model's
-/// message when `text` is no valid identifier.
+/// Creates an identifier token of `text`, which must outlive it; aborts the
+/// request with the token model's message when `text` is no valid identifier.
 Token make_ident(Str text, Span span);
+
+/// Texts made at run time (a decoded path, a numbered name), for tokens: each
+/// lives as long as the arena and never moves.
+class TextArena {
+ public:
+  Str keep(Str text);
+
+ private:
+  static constexpr size_t kChunk = 4096;
+  Vec<Vec<char>> chunks_;  // each filled up to its capacity, never grown
+};
 
 }  // namespace zel
