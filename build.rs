@@ -179,8 +179,11 @@ fn compile_flags(build: &Build, compiler: &Compiler) -> Vec<OsString> {
         include.push(include_root(build));
         flags.push(include);
     } else {
-        // -O1 expands as fast as -O2 (measured in bench/) and compiles faster.
-        for f in ["-std=c++17", "-fvisibility=hidden", "-O1"] {
+        // -Og: the core's hot paths are plain loops over plain data, which
+        // -Og runs nearly as fast as -O1 (faster than the core before it
+        // dropped the standard containers, at -O1), for a third less
+        // compile time (bench/COMPILE_TIME.md). Clang takes -Og as -O1.
+        for f in ["-std=c++17", "-fvisibility=hidden", "-Og"] {
             flags.push(f.into());
         }
         if cfg("TARGET_OS") != "windows" {

@@ -6,7 +6,7 @@ core as, and its optimisation level.
 Every variant is a copy of the crate (Cargo.toml, build.rs, src/, zel_traits/)
 in a scratch directory whose build.rs is patched: `unitsN` compiles N unity
 files whatever cargo's job count, `unitsauto` keeps build.rs's own choice
-(as many as cargo's jobs, up to its limit), and `-Ok` replaces its -O1.
+(as many as cargo's jobs, up to its limit), and `-Ok` replaces its -Og.
 For each variant, alternating, it measures:
   - a clean dev build as a user gets it (see clean_build.py), on all cores
     and under `taskset -c 0,1` (a 2-core machine);
@@ -30,7 +30,7 @@ import stress_crates as S
 
 # What the patches replace in build.rs.
 UNITS_LINE = "jobs.unwrap_or(1).min(MAX_UNITS)"
-OPT_FLAG = '"-O1"'
+OPT_FLAG = '"-Og"'
 
 
 def make_copy(root, label, units, opt):
@@ -64,12 +64,12 @@ def parse_variant(name):
     kind, _, opt = name.partition("-")
     units = kind[len("units"):]
     if not kind.startswith("units") or not (units == "auto" or units.isdigit()) or opt not in (
-            "O0", "O1", "O2", "O3", "Os"):
+            "O0", "Og", "O1", "O2", "O3", "Os"):
         raise SystemExit("bad variant {}: want units4-O1, units1-O0, unitsauto-O2 ...".format(name))
     return units, "-" + opt, rust
 
 
-DEFAULT = "units1-O1,units2-O1,units3-O1,units4-O1,units6-O1,units8-O1"
+DEFAULT = "units1-Og,units2-Og,units3-Og,units4-Og,units6-Og,units8-Og"
 
 
 def main():

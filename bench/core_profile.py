@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Where the C++ core's compile time goes, with the flags build.rs uses
-(-std=c++17 -fvisibility=hidden -O1 -fPIC).
+(-std=c++17 -fvisibility=hidden -Og -fPIC).
 
   * clang++ -ftime-trace of each source compiled alone: front end (of it the
     standard headers, included from anywhere) and back end per source, and
@@ -26,7 +26,7 @@ import tempfile
 
 import benchlib as B
 
-FLAGS = ["-std=c++17", "-fvisibility=hidden", "-O1", "-fPIC"]
+FLAGS = ["-std=c++17", "-fvisibility=hidden", "-Og", "-fPIC"]
 SRC = os.path.join(B.REPO, "src")
 
 

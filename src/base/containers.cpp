@@ -66,11 +66,11 @@ String to_string(long long n) {
   return n < 0 ? "-" + to_string(m) : to_string(m);
 }
 
-void* grow_storage(void* old, size_t used, size_t bytes) {
-  void* p = std::malloc(bytes);
+void* grow_storage(void* old, size_t bytes) {
+  // The elements are trivially relocatable: `realloc` may grow in place,
+  // and moves the bytes where it cannot.
+  void* p = std::realloc(old, bytes);
   if (p == nullptr) throw std::bad_alloc();
-  if (used != 0) std::memcpy(p, old, used);
-  std::free(old);
   return p;
 }
 

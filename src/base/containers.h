@@ -17,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
 
 namespace zel {
 
@@ -193,9 +194,9 @@ inline String to_string(unsigned n) { return to_string(static_cast<unsigned long
 inline String to_string(long n) { return to_string(static_cast<long long>(n)); }
 inline String to_string(int n) { return to_string(static_cast<long long>(n)); }
 
-/// Growth of a `Vec`'s storage, compiled once for every element type: moves
-/// `used` bytes into new storage of `bytes` bytes and frees the old one.
-void* grow_storage(void* old, size_t used, size_t bytes);
+/// Growth of a `Vec`'s storage to `bytes` bytes, compiled once for every
+/// element type; the elements move as bytes.
+void* grow_storage(void* old, size_t bytes);
 void free_storage(void* p);
 [[noreturn]] void storage_overflow();
 
@@ -272,18 +273,34 @@ class Vec {
   void pop_back() { p_[--n_].~T(); }
   /// Drops the elements from `i` on.
   void truncate(size_t i) {
-    while (n_ > i) p_[--n_].~T();
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      if (n_ > i) n_ = i;
+    } else {
+      while (n_ > i) p_[--n_].~T();
+    }
   }
   void clear() { truncate(0); }
+  /// New elements are value-initialised (zeroed, for plain data).
   void resize(size_t n) {
     reserve(n);
-    while (n_ < n) new (p_ + n_++) T();
+    if constexpr (std::is_trivial_v<T>) {
+      if (n > n_) std::memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
+      n_ = n;
+    } else {
+      while (n_ < n) new (p_ + n_++) T();
+    }
     truncate(n);
   }
   /// Appends copies of [first, last), which must not lie inside this array.
   void append(const T* first, const T* last) {
-    grow(n_ + static_cast<size_t>(last - first));
-    for (; first != last; ++first) new (p_ + n_++) T(*first);
+    const size_t k = static_cast<size_t>(last - first);
+    grow(n_ + k);
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      if (k != 0) std::memcpy(static_cast<void*>(p_ + n_), static_cast<const void*>(first), k * sizeof(T));
+      n_ += k;
+    } else {
+      for (; first != last; ++first) new (p_ + n_++) T(*first);
+    }
   }
   void assign(const T* first, const T* last) {
     clear();
@@ -316,7 +333,7 @@ class Vec {
   }
   void relocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) storage_overflow();
-    p_ = static_cast<T*>(grow_storage(p_, n_ * sizeof(T), n * sizeof(T)));
+    p_ = static_cast<T*>(grow_storage(p_, n * sizeof(T)));
     cap_ = n;
   }
 

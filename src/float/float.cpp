@@ -68,14 +68,22 @@ const Quote& shape_template(FloatShape shape) {
 }  // namespace
 
 TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  // Room for every method (about 34 tokens each) and for the impl and the
+  // block around them, which take this stream over instead of copying it.
+  constexpr size_t kRoom = kFloatMethodCount * 36 + 64;
+  static const Vec<TokenStream> kNames = [] {
+    Vec<TokenStream> out;
+    for (const FloatMethod& m : kFloatMethods) out.push_back(ident_stream(m.name));
+    return out;
+  }();
   TokenStream methods;
-  for (const FloatMethod& m : kFloatMethods) {
-    const TokenStream method = ident_stream(m.name);
-    shape_template(m.shape).expand_into(
-        methods, {{"method", method}, {"name", name}, {"inner", inner}, {"path", path}});
+  methods.reserve(kRoom);
+  for (size_t i = 0; i < kFloatMethodCount; ++i) {
+    shape_template(kFloatMethods[i].shape)
+        .expand_into(methods, {{"method", kNames[i]}, {"name", name}, {"inner", inner}, {"path", path}});
   }
   static const Quote kImpl("impl #path::Float for #name { #methods }");
-  return kImpl({{"path", path}, {"name", name}, {"methods", methods}});
+  return kImpl({{"path", path}, {"name", name}, {"methods", move(methods)}});
 }
 
 }  // namespace zel

@@ -26,6 +26,17 @@ class TextBlob {
       if (at == 0) at = append(s) + 1;
       return at - 1;
     }
+    // Most texts are a template's, met again at the same address: a lookup
+    // by address skips hashing and comparing the bytes.
+    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data()) >> 3) % kSeen];
+    if (seen.at == s.data() && seen.len == s.size()) return seen.off;
+    const uint32_t off = add_text(s);
+    seen = Seen{s.data(), static_cast<uint32_t>(s.size()), off};
+    return off;
+  }
+
+ private:
+  uint32_t add_text(Str s) {
     if (2 * (used_ + 1) > slots_.size()) grow();
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash(s) & mask;; i = (i + 1) & mask) {
@@ -39,11 +50,16 @@ class TextBlob {
     }
   }
 
- private:
   struct Slot {
-    uint32_t off = 0;
-    uint32_t len = 0;  // 0: empty
+    uint32_t off;
+    uint32_t len;  // 0: empty
   };
+  struct Seen {
+    const char* at;
+    uint32_t len;
+    uint32_t off;
+  };
+  static constexpr size_t kSeen = 128;
 
   static size_t hash(Str s) {
     uint64_t h = 14695981039346656037ULL;  // FNV-1a
@@ -71,6 +87,7 @@ class TextBlob {
   }
 
   uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
+  Seen seen_[kSeen] = {};      // by address: the last text seen there
   Vec<Slot> slots_;    // open addressing, at most half full
   size_t used_ = 0;
 };
@@ -112,18 +129,17 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
 
   TokenStream out = expand(static_cast<Derive>(derive), input);
 
-  Vec<ZelOutToken> tokens;
-  tokens.reserve(out.size());
+  Vec<ZelOutToken> tokens(out.size());
   TextBlob blob_out;
-  for (const Token& t : out.tokens()) {
-    ZelOutToken o{};
-    o.kind = static_cast<uint8_t>(t.kind);
-    o.flag = t.flag;
-    o.span = t.span;
-    o.input = t.input;
-    o.text_off = blob_out.add(t.text);
-    o.text_len = static_cast<uint32_t>(t.text.size());
-    tokens.push_back(o);
+  const Token* t = out.tokens().data();
+  for (ZelOutToken& o : tokens) {
+    o.kind = static_cast<uint8_t>(t->kind);
+    o.flag = t->flag;
+    o.span = t->span;
+    o.input = t->input;
+    o.text_off = blob_out.add(t->text);
+    o.text_len = static_cast<uint32_t>(t->text.size());
+    ++t;
   }
   const String& out_text = blob_out.text;
   deliver(sink, ZEL_OK, tokens.data(), tokens.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
