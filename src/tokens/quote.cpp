@@ -33,10 +33,14 @@ class Quote::Builder {
         open_repeat(buf_.at(i + 1).match);
         ++i;
       } else {
-        Node node;
-        node.kind = Node::Kind::Token;
-        node.token = token(i);
-        q_.nodes_.push_back(move(node));
+        if (q_.nodes_.empty() || q_.nodes_.back().kind != Node::Kind::Tokens) {
+          Node run;
+          run.kind = Node::Kind::Tokens;
+          run.first = static_cast<uint32_t>(q_.tokens_.size());
+          q_.nodes_.push_back(run);
+        }
+        q_.tokens_.push_back(token(i));
+        ++q_.nodes_.back().count;
       }
     }
     if (!open_repeats_.empty()) internal_error("unclosed template repetition");
@@ -81,8 +85,8 @@ class Quote::Builder {
     uint32_t j = i + 1;
     if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
       rep.has_sep = true;
-      rep.token.kind = Token::Kind::Punct;
-      rep.token.text = kept_text(j);
+      rep.sep.kind = Token::Kind::Punct;
+      rep.sep.text = kept_text(j);
       ++j;
     }
     if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
@@ -160,8 +164,8 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
   const TokenStream* taken = nullptr;  // a stream taken over, if any
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
-    if (node.kind == Node::Kind::Token) {
-      ++size;
+    if (node.kind == Node::Kind::Tokens) {
+      size += node.count;
     } else if (node.kind == Node::Kind::Var) {
       const Arg* a = bound[node.var];
       if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
@@ -173,8 +177,12 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       for (size_t r = 0; r < count; ++r) {
         for (size_t k = i + 1; k < node.end; ++k) {
           const Node& inner = nodes_[k];
-          const Arg* a = inner.kind == Node::Kind::Token ? nullptr : bound[inner.var];
-          size += a == nullptr ? 1 : (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+          if (inner.kind == Node::Kind::Tokens) {
+            size += inner.count;
+          } else {
+            const Arg* a = bound[inner.var];
+            size += (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+          }
         }
       }
       i = node.end;
@@ -186,7 +194,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
   for (size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     switch (node.kind) {
-      case Node::Kind::Token: out.push(node.token); break;
+      case Node::Kind::Tokens: out.append(run_begin(node), run_end(node)); break;
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
         if (a->owned != nullptr && uses_[node.var] == 1) {
@@ -199,11 +207,11 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::Repeat: {
         const size_t count = repeat_count(i, bound);
         for (size_t r = 0; r < count; ++r) {
-          if (r > 0 && node.has_sep) out.push(node.token);
+          if (r > 0 && node.has_sep) out.push(node.sep);
           for (size_t k = i + 1; k < node.end; ++k) {
             const Node& inner = nodes_[k];
-            if (inner.kind == Node::Kind::Token) {
-              out.push(inner.token);
+            if (inner.kind == Node::Kind::Tokens) {
+              out.append(run_begin(inner), run_end(inner));
             } else {
               const Arg* a = bound[inner.var];
               out.append(a->many != nullptr ? (*a->many)[r] : *a->one);

@@ -55,22 +55,27 @@ class Quote {
 
  private:
   struct Node {
-    enum class Kind : uint8_t { Token, Var, Repeat, EndRepeat } kind;
-    Token token;  // Token: the template token; Repeat: separator (if has_sep)
+    enum class Kind : uint8_t { Tokens, Var, Repeat, EndRepeat } kind;
     bool has_sep = false;
+    uint32_t first = 0;  // Tokens: the run tokens_[first, first + count), copied at once
+    uint32_t count = 0;
     uint32_t var = 0;  // Var: index into names_
     uint32_t end = 0;  // Repeat: index of its EndRepeat
+    Token sep;         // Repeat: the separator, if has_sep
   };
   class Builder;
   /// How often the repetition at node `repeat` repeats: the length of the
   /// lists inside it, which must agree.
   size_t repeat_count(size_t repeat, const Arg* const* bound) const;
+  const Token* run_begin(const Node& run) const { return tokens_.data() + run.first; }
+  const Token* run_end(const Node& run) const { return tokens_.data() + run.first + run.count; }
 
   // An expansion binds placeholders on the stack, without an allocation.
   static constexpr size_t kMaxPlaceholders = 16;
 
   Vec<char> text_;  // the texts of the template's tokens; on the heap, so a move keeps them
   Vec<Node> nodes_;
+  Vec<Token> tokens_;  // the template's own tokens, in runs
   Vec<String> names_;
   Vec<uint32_t> uses_;  // occurrences of each placeholder
 };

@@ -83,6 +83,7 @@ class TokenStream {
     tokens_.append(other.tokens_.begin(), other.tokens_.end());
   }
   void append(TokenStream&& other);
+  void append(const Token* first, const Token* last) { tokens_.append(first, last); }
   void reserve(size_t n) { tokens_.reserve(n); }
   size_t capacity() const { return tokens_.capacity(); }
   /// Room for `n` tokens in all, growing at least twofold, so that a stream
