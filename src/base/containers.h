@@ -154,7 +154,13 @@ class String {
     data()[size_++] = c;
   }
   String& append(Str s) {
-    if (s.size() > cap_ - size_) grow(size_ + s.size());
+    if (s.size() > cap_ - size_) {
+      // `s` may view these very bytes, which growing moves.
+      const uintptr_t at = reinterpret_cast<uintptr_t>(s.data()) - reinterpret_cast<uintptr_t>(data());
+      const bool own = at < size_;
+      grow(size_ + s.size());
+      if (own) s = Str(data() + at, s.size());
+    }
     if (!s.empty()) std::memcpy(data() + size_, s.data(), s.size());
     size_ += static_cast<uint32_t>(s.size());
     return *this;
@@ -291,15 +297,20 @@ class Vec {
     }
     truncate(n);
   }
-  /// Appends copies of [first, last), which must not lie inside this array.
+  /// Appends copies of [first, last), which may lie inside this array.
   void append(const T* first, const T* last) {
     const size_t k = static_cast<size_t>(last - first);
+    if (n_ + k > cap_ && first >= p_ && first < p_ + n_) {
+      const size_t at = static_cast<size_t>(first - p_);  // growing moves them
+      grow(n_ + k);
+      first = p_ + at;
+    }
     grow(n_ + k);
     if constexpr (std::is_trivially_copyable_v<T>) {
       if (k != 0) std::memcpy(static_cast<void*>(p_ + n_), static_cast<const void*>(first), k * sizeof(T));
       n_ += k;
     } else {
-      for (; first != last; ++first) new (p_ + n_++) T(*first);
+      for (size_t i = 0; i < k; ++i) new (p_ + n_++) T(first[i]);
     }
   }
   void assign(const T* first, const T* last) {
