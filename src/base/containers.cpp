@@ -62,7 +62,8 @@ String to_string(unsigned long long n) {
 
 String to_string(long long n) {
   // The magnitude of the most negative value does not fit the signed type.
-  const unsigned long long m = n < 0 ? 0 - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+  const unsigned long long m =
+      n < 0 ? 0 - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
   return n < 0 ? "-" + to_string(m) : to_string(m);
 }
 

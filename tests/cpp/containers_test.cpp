@@ -1,0 +1,87 @@
+// The core's own containers: what the standard ones would do, and the cases
+// where a hand-written container typically goes wrong (aliasing, growth,
+// the extremes of number formatting).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/containers.h"
+
+namespace zel {
+namespace {
+
+std::string str(Str s) { return std::string(s.data(), s.size()); }
+
+TEST(Containers, StrFindsAndClampsLikeStringView) {
+  const Str s = "a::b::c";
+  EXPECT_EQ(s.find(':'), 1u);
+  EXPECT_EQ(s.find(':', 3), 4u);
+  EXPECT_EQ(s.find('x'), Str::npos);
+  EXPECT_EQ(s.find(Str("::"), 2), 4u);
+  EXPECT_EQ(s.find(Str("")), 0u);
+  EXPECT_EQ(s.find(Str("c::")), Str::npos);
+  EXPECT_EQ(str(s.substr(6)), "c");
+  EXPECT_EQ(str(s.substr(99)), "");  // past the end: empty, not a throw
+  EXPECT_EQ(str(s.substr(3, 99)), "b::c");
+  EXPECT_TRUE(s.starts_with("a::") && s.ends_with("::c") && !s.ends_with("a::b::c::"));
+  // Ordered as bytes, a prefix first, as the sorted keyword table needs.
+  EXPECT_TRUE(Str("as") < Str("async") && Str("Self") < Str("_") && !(Str("b") < Str("b")));
+}
+
+TEST(Containers, StringGrowsPastItsInlineBytesAndAppendsItself) {
+  String s = "0123456789";
+  s.append(s);  // inline to the heap, reading what it grows from
+  EXPECT_EQ(str(s), "01234567890123456789");
+  for (int i = 0; i < 5; ++i) s += s.substr(3, 7);
+  EXPECT_EQ(s.size(), 55u);
+  EXPECT_EQ(str(s.substr(20)), "34567893456789345678934567893456789");
+  String moved = move(s);
+  EXPECT_EQ(moved.size(), 55u);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(str("a" + moved.substr(0, 2) + "b"), "a01b");
+}
+
+TEST(Containers, NumbersAtTheirExtremes) {
+  EXPECT_EQ(str(to_string(0)), "0");
+  EXPECT_EQ(str(to_string(-1)), "-1");
+  EXPECT_EQ(str(to_string(static_cast<long long>(-9223372036854775807LL - 1))), "-9223372036854775808");
+  EXPECT_EQ(str(to_string(18446744073709551615ULL)), "18446744073709551615");
+}
+
+TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
+  Vec<String> v;
+  v.push_back("a long text that lives on the heap");
+  for (int i = 0; i < 6; ++i) v.append(v.begin(), v.end());
+  ASSERT_EQ(v.size(), 64u);
+  EXPECT_EQ(str(v[63]), "a long text that lives on the heap");
+  Vec<int> w{1, 2, 3};
+  w.push_back(w[0]);  // an element of the array, while it grows
+  w.append(w.begin(), w.end());
+  EXPECT_EQ(w.size(), 8u);
+  EXPECT_EQ(w[7], 1);
+  w.truncate(2);
+  w.resize(4);
+  EXPECT_EQ(w[1], 2);
+  EXPECT_EQ(w[3], 0);
+  Vec<String> front{"x", "y"};
+  front.prepend_moved(v.begin(), v.begin() + 2);
+  ASSERT_EQ(front.size(), 4u);
+  EXPECT_EQ(str(front[3]), "y");
+  EXPECT_EQ(str(front[0]), "a long text that lives on the heap");
+}
+
+TEST(Containers, MaybeHoldsAndDropsItsValue) {
+  Maybe<String> m;
+  EXPECT_FALSE(m);
+  m = String("a text too long to be inline");
+  ASSERT_TRUE(m.has_value());
+  Maybe<String> copy = m;
+  m = none;
+  EXPECT_FALSE(m);
+  EXPECT_EQ(str(*copy), "a text too long to be inline");
+  copy.emplace("b");
+  EXPECT_EQ(str(*copy), "b");
+}
+
+}  // namespace
+}  // namespace zel
