@@ -1,5 +1,7 @@
 #include "support/print.h"
 
+#include <vector>
+
 #include "tokens/literal.h"
 
 namespace zel {
@@ -8,9 +10,9 @@ namespace {
 
 class Printer {
  public:
-  void word(std::string_view text, bool joint = false) {
+  void word(Str text, bool joint = false) {
     if (need_space_) out_ += ' ';
-    out_ += text;
+    out_.append(text.data(), text.size());
     need_space_ = !joint;
   }
   void open(Delimiter d) {
