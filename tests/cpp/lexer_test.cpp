@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/source_file.h"
+#include "support/std_types.h"
 
 namespace zel {
 namespace {
@@ -24,16 +25,16 @@ std::string dump(const Buffer& buf) {
     switch (e.kind) {
       case Entry::Kind::Ident:
         out += e.is_raw() ? "R:" : "I:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         break;
       case Entry::Kind::Punct:
         out += "P:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         out += e.is_joint() ? 'J' : 'A';
         break;
       case Entry::Kind::Literal:
         out += "L:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         break;
       case Entry::Kind::Open:
       case Entry::Kind::Close: {
@@ -54,7 +55,7 @@ std::string dump(const Buffer& buf) {
 
 std::string lexed(std::string_view source) {
   const LexResult r = lex_file(source);
-  if (!r.buffer) return "error: " + r.error + " @" + std::to_string(r.error_offset);
+  if (!r.buffer) return "error: " + to_std(r.error) + " @" + std::to_string(r.error_offset);
   EXPECT_EQ(r.offsets.size(), r.buffer->size()) << source;
   return dump(*r.buffer);
 }
@@ -211,8 +212,9 @@ TEST(Lexer, TemplatesAreNoFiles) {
   };
   for (const Case& c : cases) {
     const LexResult r = lex(c.source);
-    EXPECT_EQ(r.buffer ? dump(*r.buffer) : "error: " + r.error + " @" + std::to_string(r.error_offset),
-              c.as_template)
+    EXPECT_EQ(
+        r.buffer ? dump(*r.buffer) : "error: " + to_std(r.error) + " @" + std::to_string(r.error_offset),
+        c.as_template)
         << c.source;
     EXPECT_EQ(lexed(c.source), c.as_file) << c.source;
   }
@@ -223,11 +225,11 @@ TEST(Lexer, Offsets) {
   const LexResult r = lex_file(src);
   ASSERT_TRUE(r.buffer) << r.error;
   const std::vector<uint32_t> expected = {0, 1, 2, 6, 7, 9, 9, 9, 9, 9, 9, 15};
-  EXPECT_EQ(r.offsets, expected);
+  EXPECT_EQ(to_std(r.offsets), expected);
   EXPECT_EQ(lexed("r#x 'r#y"), "R:x P:'J R:y");
   const LexResult raw = lex_file("  r#x");
   ASSERT_TRUE(raw.buffer);
-  EXPECT_EQ(raw.offsets, std::vector<uint32_t>{2});
+  EXPECT_EQ(to_std(raw.offsets), std::vector<uint32_t>{2});
 }
 
 struct ErrorCase {

@@ -1,8 +1,6 @@
 // Quasi-quoting: the spacing rule, repetitions, and misuse as an internal error.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "support.h"
 
 namespace zel {
@@ -12,20 +10,20 @@ TEST(Quote, SpacingRuleAndRepetition) {
   EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0")({})),
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");
   TokenStream one = ident_stream("one");
-  std::vector<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
+  Vec<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
   EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})),
             "f (a , one) , f (b , one) , f (c , one)");
-  EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", std::vector<TokenStream>{}}})), "[]");
+  EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", Vec<TokenStream>{}}})), "[]");
 }
 
 TEST(Quote, MisuseIsAnInternalError) {
   TokenStream one = ident_stream("one");
-  std::vector<TokenStream> two{one, one}, three{one, one, one};
+  Vec<TokenStream> two{one, one}, three{one, one, one};
   auto fails = [](auto&& f) {
     try {
       f();
     } catch (const Abort& a) {
-      return a.message.rfind("zel_derive internal error", 0) == 0;
+      return Str(a.message).starts_with("zel_derive internal error");
     }
     return false;
   };

@@ -10,7 +10,7 @@
 #include "frame/expand.h"
 #include "support/print.h"
 #include "support/source_file.h"
-#include "support/std_text.h"
+#include "support/std_types.h"
 #include "tokens/abort.h"
 #include "tokens/parser.h"
 #include "zel-expand/format.h"

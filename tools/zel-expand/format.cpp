@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/std_text.h"
+#include "support/std_types.h"
 #include "tokens/literal.h"
 
 namespace zel::expand_tool {

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "support/std_text.h"
+#include "support/std_types.h"
 
 namespace zel::expand_tool {
 namespace {
