@@ -84,8 +84,8 @@ TEST(ExpandScan, DerivePathsAndTheirPositions) {
   for (const DerivePath& p : paths) names.push_back(p.name);
   // A malformed path is left out; the others keep their last segment.
   EXPECT_EQ(names, (Names{"Clone", "Zero", "One", "Zel", "Float"}));
-  EXPECT_EQ(b.text(paths[1].first), "zel_derive");
-  EXPECT_EQ(b.text(paths[2].first), ":");
+  EXPECT_EQ(to_std(b.text(paths[1].first)), "zel_derive");
+  EXPECT_EQ(to_std(b.text(paths[2].first)), ":");
   EXPECT_TRUE(b.at(paths[3].first).is_raw());
 }
 

@@ -295,7 +295,7 @@ TEST(Lexer, Errors) {
     EXPECT_EQ(r.error_offset, c.offset) << c.source;
   }
   const std::string many_hashes = "r" + std::string(256, '#') + "\"x\"" + std::string(256, '#');
-  EXPECT_EQ(lex_file(many_hashes).error,
+  EXPECT_EQ(to_std(lex_file(many_hashes).error),
             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
   const std::string max_hashes = "r" + std::string(255, '#') + "\"x\"" + std::string(255, '#');
   EXPECT_TRUE(lex_file(max_hashes).buffer);
@@ -312,14 +312,14 @@ TEST(Lexer, DeepNesting) {
   EXPECT_EQ(r.offsets.back(), 2 * kDepth - 1);
 
   const LexResult unclosed = lex_file(std::string(kDepth, '['));
-  EXPECT_EQ(unclosed.error, "unclosed delimiter");
+  EXPECT_EQ(to_std(unclosed.error), "unclosed delimiter");
   EXPECT_EQ(unclosed.error_offset, kDepth - 1);
 
   std::string comments;
   for (size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (size_t i = 0; i < kDepth; ++i) comments += "*/";
   EXPECT_EQ(lexed(comments + "x"), "I:x");
-  EXPECT_EQ(lex_file(comments.substr(0, comments.size() - 2)).error, "unterminated block comment");
+  EXPECT_EQ(to_std(lex_file(comments.substr(0, comments.size() - 2)).error), "unterminated block comment");
 }
 
 // Arbitrary bytes, biased towards the characters that steer the lexer, must

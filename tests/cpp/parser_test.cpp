@@ -464,7 +464,7 @@ TEST(Parser, DeepGroups) {
   Input bad = make("struct S(" + repeat("(", 100000) + "u8 u16" + repeat(")", 100000) + ");");
   ParseResult r = parse_type_definition(bad.buf);
   ASSERT_FALSE(r.definition);
-  EXPECT_EQ(r.error.text, "expected `,` or `)`");
+  EXPECT_EQ(to_std(r.error.text), "expected `,` or `)`");
   EXPECT_EQ(r.error.start, 100000 + 4);
 }
 
@@ -492,7 +492,7 @@ TEST(Parser, DepthLimit) {
         EXPECT_TRUE(r.definition) << c.open << " x " << depth << ": " << r.error.text;
       } else {
         ASSERT_FALSE(r.definition) << c.open << " x " << depth;
-        EXPECT_EQ(r.error.text, "type nesting deeper than 256 levels is not supported") << c.open;
+        EXPECT_EQ(to_std(r.error.text), "type nesting deeper than 256 levels is not supported") << c.open;
       }
     }
   }
@@ -506,7 +506,7 @@ TEST(Parser, LargeInputs) {
   ParseResult r = parse_type_definition(en.buf);
   ASSERT_TRUE(r.definition) << r.error.text;
   ASSERT_EQ(r.definition->variants.size(), 100000u);
-  EXPECT_EQ(en.buf.text(r.definition->variants.back().name), "V99999");
+  EXPECT_EQ(to_std(en.buf.text(r.definition->variants.back().name)), "V99999");
 
   source = repeat("#[a] ", 10000) + "#[doc = \"" + std::string(1 << 20, 'x') + "\"] struct A(" +
            repeat("u8, ", 10000) + ");";

@@ -27,6 +27,5 @@ auto to_std(const Maybe<T>& m) -> std::optional<decltype(to_std(*m))> {
 
 /// Lets streams, and so the tests' failure messages, show the core's text.
 inline std::ostream& operator<<(std::ostream& out, Str s) { return out << view(s); }
-inline std::ostream& operator<<(std::ostream& out, const String& s) { return out << view(s); }
 
 }  // namespace zel
