@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/std_types.h"
 #include "tokens/literal.h"
 
 namespace zel {
@@ -12,7 +13,7 @@ class Printer {
  public:
   void word(Str text, bool joint = false) {
     if (need_space_) out_ += ' ';
-    out_.append(text.data(), text.size());
+    out_ += view(text);
     need_space_ = !joint;
   }
   void open(Delimiter d) {
