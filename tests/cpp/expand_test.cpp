@@ -138,8 +138,9 @@ TEST(Expand, ParseErrorsRenderAsCompileErrors) {
 
 // The path and `!` at the start span, the braces and the message at the end span.
 TEST(Expand, RenderUsesStartAndEndSpans) {
+  const Buffer input = test::lex_ok("struct W(u8); fn extra() {}");
   for (const ParseError& err : {ParseError{"first", 3, 5}, ParseError{"second", kCallSite, kCallSite}}) {
-    TokenStream out = render_parse_error(err);
+    TokenStream out = render_parse_error(input, err);
     ASSERT_EQ(out.size(), 10u);
     EXPECT_EQ(print(out), canonical("::core::compile_error! { \"" + err.text + "\" }"));
     for (int i = 0; i < 7; ++i) EXPECT_EQ(out.tokens()[i].span, err.start) << err.text;

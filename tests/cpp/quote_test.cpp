@@ -6,14 +6,21 @@
 namespace zel {
 namespace {
 
+// The printed expansion of the template `source`, which must outlive the
+// tokens that view its text: so a template is never a temporary.
+std::string quoted(Str source, std::initializer_list<Quote::Arg> args = {}) {
+  const Quote q(source);
+  return print(q(args));
+}
+
 TEST(Quote, SpacingRuleAndRepetition) {
-  EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0")({})),
+  EXPECT_EQ(quoted("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0"),
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");
   TokenStream one = ident_stream("one");
   Vec<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
-  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})),
+  EXPECT_EQ(quoted("#(f(#item, #one)),*", {{"item", list}, {"one", one}}),
             "f (a , one) , f (b , one) , f (c , one)");
-  EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", Vec<TokenStream>{}}})), "[]");
+  EXPECT_EQ(quoted("[#(#item)*]", {{"item", Vec<TokenStream>{}}}), "[]");
 }
 
 TEST(Quote, MisuseIsAnInternalError) {
@@ -27,10 +34,10 @@ TEST(Quote, MisuseIsAnInternalError) {
     }
     return false;
   };
-  EXPECT_TRUE(fails([&] { Quote("#missing")({}); }));
-  EXPECT_TRUE(fails([&] { Quote("#(#one)*")({{"one", one}}); }));
-  EXPECT_TRUE(fails([&] { Quote("#(#a #b)*")({{"a", two}, {"b", three}}); }));
-  EXPECT_TRUE(fails([&] { Quote("#list")({{"list", two}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#missing"); }));
+  EXPECT_TRUE(fails([&] { quoted("#(#one)*", {{"one", one}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#(#a #b)*", {{"a", two}, {"b", three}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#list", {{"list", two}}); }));
   EXPECT_TRUE(fails([&] { Quote("#(x)"); }));
 }
 

@@ -62,7 +62,10 @@ inline std::string expanded(Derive derive, std::string_view source) {
 
 /// The printed form of Rust text as the generators emit it (template
 /// spacing), so tests can state expectations as ordinary Rust.
-inline std::string canonical(Str source) { return print(Quote(source)({})); }
+inline std::string canonical(Str source) {
+  const Quote rust(source);  // its tokens view its text
+  return print(rust({}));
+}
 
 /// The failure messages the frame raises, as `expanded` reports them.
 inline constexpr const char* kNotAStr = "abort: #[zel_traits] attribute value must be a str";

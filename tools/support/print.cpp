@@ -91,7 +91,8 @@ std::string print(const TokenStream& stream, const Buffer* input) {
     switch (t.kind) {
       case Token::Kind::Ident:
         p.leaf();
-        p.word(t.is_raw() ? "r#" + t.text : t.text);
+        if (t.is_raw()) p.word("r#", true);
+        p.word(t.text);
         break;
       case Token::Kind::Punct:
         p.leaf();
