@@ -32,6 +32,7 @@
 #include "frame/derive.h"
 #include "support/print.h"
 #include "support/source_file.h"
+#include "support/std_types.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
@@ -238,7 +239,7 @@ void check_round_trip(const zel::Buffer& b) {
   }
   if (a && diff == b.size() && diff == a->size()) return;
   std::fprintf(stderr, "zel fuzz: printed: %s\n", printed.c_str());
-  if (!a) std::fprintf(stderr, "zel fuzz: lexing it again failed: %s\n", again.error.c_str());
+  if (!a) std::fprintf(stderr, "zel fuzz: lexing it again failed: %s\n", zel::to_std(again.error).c_str());
   if (a) std::fprintf(stderr, "zel fuzz: it lexes differently from token %zu on\n", diff);
   fail("the lexer's tokens do not survive printing");
 }
@@ -298,7 +299,7 @@ void text_mode(uint32_t derive, std::string_view body) {
   std::string blob;
   in.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const std::string_view text = b.text(i);
+    const std::string_view text = zel::view(b.text(i));
     ZelInEntry e{static_cast<uint8_t>(b.at(i).kind), b.at(i).flag, 0, static_cast<uint32_t>(blob.size()),
                  static_cast<uint32_t>(text.size())};
     switch (role[i]) {

@@ -26,6 +26,7 @@
 
 #include "frame/bridge.h"
 #include "support/source_file.h"
+#include "support/std_types.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void run_file(Job& job, const std::string& path) {
     if (!lexed.buffer) {
       auto lc = zel::line_column(source, lexed.error_offset);
       std::printf("%s\t-\t%.6f\t-\tlex_error %u:%u %s\n", path.c_str(), lex_s, lc.first, lc.second,
-                  one_line(lexed.error).c_str());
+                  one_line(zel::to_std(lexed.error)).c_str());
       job.status = 1;
       return;
     }
@@ -118,7 +119,7 @@ void run_file(Job& job, const std::string& path) {
       in[i].flag = b.at(i).flag;
       in[i].text_off = static_cast<uint32_t>(blob.size());
       in[i].text_len = static_cast<uint32_t>(b.text(i).size());
-      blob += b.text(i);
+      blob += zel::view(b.text(i));
     }
     entries = in.size();
     Reply reply;

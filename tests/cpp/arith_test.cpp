@@ -158,7 +158,7 @@ TEST(ArithSigned, TokenForToken) {
 // token carries the call site; `::` is joint then alone, all else alone.
 TEST(ArithZeroOne, SpansAndSpacingOfZero) {
   test::Expansion e = expand_source(Derive::Zero, "#[zel_traits = \"zt\"] struct W(u8);");
-  const std::vector<Token>& t = e.tokens.tokens();
+  const Vec<Token>& t = e.tokens.tokens();
   ASSERT_FALSE(t.empty());
   size_t inputs = 0, path_tokens = 0;
   for (size_t i = 0; i < t.size(); ++i) {

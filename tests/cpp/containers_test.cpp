@@ -3,14 +3,11 @@
 // the extremes of number formatting).
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "base/containers.h"
+#include "support/std_types.h"
 
 namespace zel {
 namespace {
-
-std::string str(Str s) { return std::string(s.data(), s.size()); }
 
 TEST(Containers, StrFindsAndClampsLikeStringView) {
   const Str s = "a::b::c";
@@ -20,9 +17,9 @@ TEST(Containers, StrFindsAndClampsLikeStringView) {
   EXPECT_EQ(s.find(Str("::"), 2), 4u);
   EXPECT_EQ(s.find(Str("")), 0u);
   EXPECT_EQ(s.find(Str("c::")), Str::npos);
-  EXPECT_EQ(str(s.substr(6)), "c");
-  EXPECT_EQ(str(s.substr(99)), "");  // past the end: empty, not a throw
-  EXPECT_EQ(str(s.substr(3, 99)), "b::c");
+  EXPECT_EQ(to_std(s.substr(6)), "c");
+  EXPECT_EQ(to_std(s.substr(99)), "");  // past the end: empty, not a throw
+  EXPECT_EQ(to_std(s.substr(3, 99)), "b::c");
   EXPECT_TRUE(s.starts_with("a::") && s.ends_with("::c") && !s.ends_with("a::b::c::"));
   // Ordered as bytes, a prefix first, as the sorted keyword table needs.
   EXPECT_TRUE(Str("as") < Str("async") && Str("Self") < Str("_") && !(Str("b") < Str("b")));
@@ -31,21 +28,21 @@ TEST(Containers, StrFindsAndClampsLikeStringView) {
 TEST(Containers, StringGrowsPastItsInlineBytesAndAppendsItself) {
   String s = "0123456789";
   s.append(s);  // inline to the heap, reading what it grows from
-  EXPECT_EQ(str(s), "01234567890123456789");
+  EXPECT_EQ(to_std(s), "01234567890123456789");
   for (int i = 0; i < 5; ++i) s += s.substr(3, 7);
   EXPECT_EQ(s.size(), 55u);
-  EXPECT_EQ(str(s.substr(20)), "34567893456789345678934567893456789");
+  EXPECT_EQ(to_std(s.substr(20)), "34567893456789345678934567893456789");
   String moved = move(s);
   EXPECT_EQ(moved.size(), 55u);
   EXPECT_TRUE(s.empty());
-  EXPECT_EQ(str("a" + moved.substr(0, 2) + "b"), "a01b");
+  EXPECT_EQ(to_std("a" + moved.substr(0, 2) + "b"), "a01b");
 }
 
 TEST(Containers, NumbersAtTheirExtremes) {
-  EXPECT_EQ(str(to_string(0)), "0");
-  EXPECT_EQ(str(to_string(-1)), "-1");
-  EXPECT_EQ(str(to_string(static_cast<long long>(-9223372036854775807LL - 1))), "-9223372036854775808");
-  EXPECT_EQ(str(to_string(18446744073709551615ULL)), "18446744073709551615");
+  EXPECT_EQ(to_std(to_string(0)), "0");
+  EXPECT_EQ(to_std(to_string(-1)), "-1");
+  EXPECT_EQ(to_std(to_string(static_cast<long long>(-9223372036854775807LL - 1))), "-9223372036854775808");
+  EXPECT_EQ(to_std(to_string(18446744073709551615ULL)), "18446744073709551615");
 }
 
 TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
@@ -53,7 +50,7 @@ TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
   v.push_back("a long text that lives on the heap");
   for (int i = 0; i < 6; ++i) v.append(v.begin(), v.end());
   ASSERT_EQ(v.size(), 64u);
-  EXPECT_EQ(str(v[63]), "a long text that lives on the heap");
+  EXPECT_EQ(to_std(v[63]), "a long text that lives on the heap");
   Vec<int> w{1, 2, 3};
   w.push_back(w[0]);  // an element of the array, while it grows
   w.append(w.begin(), w.end());
@@ -66,8 +63,8 @@ TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
   Vec<String> front{"x", "y"};
   front.prepend_moved(v.begin(), v.begin() + 2);
   ASSERT_EQ(front.size(), 4u);
-  EXPECT_EQ(str(front[3]), "y");
-  EXPECT_EQ(str(front[0]), "a long text that lives on the heap");
+  EXPECT_EQ(to_std(front[3]), "y");
+  EXPECT_EQ(to_std(front[0]), "a long text that lives on the heap");
 }
 
 TEST(Containers, MaybeHoldsAndDropsItsValue) {
@@ -78,9 +75,9 @@ TEST(Containers, MaybeHoldsAndDropsItsValue) {
   Maybe<String> copy = m;
   m = none;
   EXPECT_FALSE(m);
-  EXPECT_EQ(str(*copy), "a text too long to be inline");
+  EXPECT_EQ(to_std(*copy), "a text too long to be inline");
   copy.emplace("b");
-  EXPECT_EQ(str(*copy), "b");
+  EXPECT_EQ(to_std(*copy), "b");
 }
 
 }  // namespace

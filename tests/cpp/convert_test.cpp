@@ -241,7 +241,7 @@ TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
         ASSERT_LT(t.input, e.input.size());
         const Entry& entry = e.input.at(t.input);
         EXPECT_EQ(entry.kind, Entry::Kind::Ident);
-        const std::string_view text = e.input.text(t.input);
+        const Str text = e.input.text(t.input);
         EXPECT_TRUE(text == "E" || text == "A" || text == "B") << text;
       } else if (!t.is_ident("zt")) {
         EXPECT_EQ(t.span, kCallSite) << t.text;

@@ -19,7 +19,7 @@ using test::wrapped;
 
 std::string inner_of(std::string_view source) {
   return test::on_definition(source, [](const Buffer& b, const TypeDefinition& def) {
-    std::optional<TokenStream> inner = newtype_inner(b, def);
+    Maybe<TokenStream> inner = newtype_inner(b, def);
     return inner ? print(*inner, &b) : "none";
   });
 }
@@ -51,7 +51,7 @@ TEST(Newtype, InnerKeepsTheCompilersTokens) {
   Buffer b = test::lex_ok("struct W(Vec<u8>);");
   ParseResult r = parse_type_definition(b);
   ASSERT_TRUE(r.definition);
-  std::optional<TokenStream> inner = newtype_inner(b, *r.definition);
+  Maybe<TokenStream> inner = newtype_inner(b, *r.definition);
   ASSERT_TRUE(inner);
   ASSERT_EQ(inner->size(), 4u);
   for (const Token& t : inner->tokens()) EXPECT_EQ(t.kind, Token::Kind::Input);
@@ -121,7 +121,7 @@ TEST(Expand, UnsignedAcceptsEveryDefinition) {
 TEST(Expand, ParseErrorsRenderAsCompileErrors) {
   test::Expansion e = expand_source(Derive::Zero, "struct W(u8); fn extra() {}");
   ASSERT_EQ(e.text.rfind(":: core :: compile_error !", 0), 0u) << e.text;
-  const std::vector<Token>& t = e.tokens.tokens();
+  const Vec<Token>& t = e.tokens.tokens();
   ASSERT_EQ(t.size() % 10, 0u);
   ASSERT_EQ(t.size(), 10u) << e.text;
   EXPECT_EQ(t[7].kind, Token::Kind::Open);
@@ -138,8 +138,9 @@ TEST(Expand, ParseErrorsRenderAsCompileErrors) {
 
 // The path and `!` at the start span, the braces and the message at the end span.
 TEST(Expand, RenderUsesStartAndEndSpans) {
+  const Buffer input = test::lex_ok("struct W(u8); fn extra() {}");
   for (const ParseError& err : {ParseError{"first", 3, 5}, ParseError{"second", kCallSite, kCallSite}}) {
-    TokenStream out = render_parse_error(err);
+    TokenStream out = render_parse_error(input, err);
     ASSERT_EQ(out.size(), 10u);
     EXPECT_EQ(print(out), canonical("::core::compile_error! { \"" + err.text + "\" }"));
     for (int i = 0; i < 7; ++i) EXPECT_EQ(out.tokens()[i].span, err.start) << err.text;

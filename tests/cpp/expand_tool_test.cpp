@@ -30,7 +30,7 @@ std::vector<std::string> found(std::string_view source) {
   Buffer b = lex_ok(source);
   std::vector<std::string> out;
   for (const FoundDefinition& d : find_definitions(b)) {
-    std::string s = d.name ? std::string(b.text(*d.name)) : "?";
+    std::string s = d.name ? to_std(b.text(*d.name)) : "?";
     std::string sep = ":";
     for (const OuterAttribute& a : d.attrs) {
       for (const DerivePath& p : a.derives) {
@@ -84,8 +84,8 @@ TEST(ExpandScan, DerivePathsAndTheirPositions) {
   for (const DerivePath& p : paths) names.push_back(p.name);
   // A malformed path is left out; the others keep their last segment.
   EXPECT_EQ(names, (Names{"Clone", "Zero", "One", "Zel", "Float"}));
-  EXPECT_EQ(b.text(paths[1].first), "zel_derive");
-  EXPECT_EQ(b.text(paths[2].first), ":");
+  EXPECT_EQ(to_std(b.text(paths[1].first)), "zel_derive");
+  EXPECT_EQ(to_std(b.text(paths[2].first)), ":");
   EXPECT_TRUE(b.at(paths[3].first).is_raw());
 }
 
@@ -222,7 +222,7 @@ std::vector<std::string> token_texts(std::string_view source) {
   Buffer b = lex_ok(source);
   std::vector<std::string> out;
   for (size_t i = 0; i < b.size(); ++i) {
-    out.push_back(std::to_string(static_cast<int>(b.at(i).kind)) + b.written(i));
+    out.push_back(std::to_string(static_cast<int>(b.at(i).kind)) + to_std(b.written(i)));
   }
   return out;
 }
@@ -275,13 +275,13 @@ TEST(ExpandDump, OneLinePerTokenWithEscapes) {
             "ident r#type\npunct ' joint\nident a\npunct - joint\npunct > alone\n"
             "literal \"tab\\tnew\\nline\\\\\\\\\\u{1}\\u{7f}\"\nopen {\nclose }\nopen [\nclose ]\n");
   // Invisible groups come only from the compiler, but have a name too.
-  std::vector<Entry> entries(2);
+  Vec<Entry> entries(2);
   entries[0].kind = Entry::Kind::Open;
   entries[0].flag = static_cast<uint8_t>(Delimiter::None);
   entries[1].kind = Entry::Kind::Close;
   entries[1].flag = static_cast<uint8_t>(Delimiter::None);
   ASSERT_FALSE(Buffer::validate(entries, ""));
-  Buffer g(std::move(entries), std::string());
+  Buffer g(std::move(entries), String());
   EXPECT_EQ(dump(g, Range{0, 2}), "open none\nclose none\n");
 }
 

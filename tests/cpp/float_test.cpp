@@ -26,7 +26,7 @@ struct Method {
 /// Splits the body of the (single, unwrapped) `impl ... { ... }` at each
 /// top-level `#` of a method's attribute.
 std::vector<Method> methods_of(const test::Expansion& e) {
-  const std::vector<Token>& ts = e.tokens.tokens();
+  const Vec<Token>& ts = e.tokens.tokens();
   size_t i = 0;
   while (i < ts.size() && !(ts[i].is(Token::Kind::Open) && ts[i].delimiter() == Delimiter::Brace)) ++i;
   std::vector<Method> out;
@@ -46,10 +46,10 @@ std::vector<Method> methods_of(const test::Expansion& e) {
   }
   for (const TokenStream& c : chunks) {
     Method m;
-    const std::vector<Token>& ct = c.tokens();
+    const Vec<Token>& ct = c.tokens();
     for (size_t k = 0; k + 1 < ct.size(); ++k) {
       if (ct[k].is_ident("fn")) {
-        m.name = ct[k + 1].text;
+        m.name = to_std(ct[k + 1].text);
         break;
       }
     }
@@ -179,7 +179,7 @@ TEST(FloatMethods, AllNamesInOrder) {
 
 TEST(FloatImpl, TokenCounts) {
   test::Expansion e = expand_source(Derive::Float, kExplicit);
-  const std::vector<Token>& ts = e.tokens.tokens();
+  const Vec<Token>& ts = e.tokens.tokens();
   uint32_t name = UINT32_MAX, inner = UINT32_MAX, literal = UINT32_MAX;
   for (uint32_t i = 0; i < e.input.size(); ++i) {
     if (e.input.text(i) == "W") name = i;

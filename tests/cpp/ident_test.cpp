@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/std_types.h"
 #include "tokens/ident.h"
 
 namespace zel {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/source_file.h"
+#include "support/std_types.h"
 
 namespace zel {
 namespace {
@@ -24,16 +25,16 @@ std::string dump(const Buffer& buf) {
     switch (e.kind) {
       case Entry::Kind::Ident:
         out += e.is_raw() ? "R:" : "I:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         break;
       case Entry::Kind::Punct:
         out += "P:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         out += e.is_joint() ? 'J' : 'A';
         break;
       case Entry::Kind::Literal:
         out += "L:";
-        out += buf.text(i);
+        out += view(buf.text(i));
         break;
       case Entry::Kind::Open:
       case Entry::Kind::Close: {
@@ -54,7 +55,7 @@ std::string dump(const Buffer& buf) {
 
 std::string lexed(std::string_view source) {
   const LexResult r = lex_file(source);
-  if (!r.buffer) return "error: " + r.error + " @" + std::to_string(r.error_offset);
+  if (!r.buffer) return "error: " + to_std(r.error) + " @" + std::to_string(r.error_offset);
   EXPECT_EQ(r.offsets.size(), r.buffer->size()) << source;
   return dump(*r.buffer);
 }
@@ -211,8 +212,9 @@ TEST(Lexer, TemplatesAreNoFiles) {
   };
   for (const Case& c : cases) {
     const LexResult r = lex(c.source);
-    EXPECT_EQ(r.buffer ? dump(*r.buffer) : "error: " + r.error + " @" + std::to_string(r.error_offset),
-              c.as_template)
+    EXPECT_EQ(
+        r.buffer ? dump(*r.buffer) : "error: " + to_std(r.error) + " @" + std::to_string(r.error_offset),
+        c.as_template)
         << c.source;
     EXPECT_EQ(lexed(c.source), c.as_file) << c.source;
   }
@@ -223,11 +225,11 @@ TEST(Lexer, Offsets) {
   const LexResult r = lex_file(src);
   ASSERT_TRUE(r.buffer) << r.error;
   const std::vector<uint32_t> expected = {0, 1, 2, 6, 7, 9, 9, 9, 9, 9, 9, 15};
-  EXPECT_EQ(r.offsets, expected);
+  EXPECT_EQ(to_std(r.offsets), expected);
   EXPECT_EQ(lexed("r#x 'r#y"), "R:x P:'J R:y");
   const LexResult raw = lex_file("  r#x");
   ASSERT_TRUE(raw.buffer);
-  EXPECT_EQ(raw.offsets, std::vector<uint32_t>{2});
+  EXPECT_EQ(to_std(raw.offsets), std::vector<uint32_t>{2});
 }
 
 struct ErrorCase {
@@ -293,7 +295,7 @@ TEST(Lexer, Errors) {
     EXPECT_EQ(r.error_offset, c.offset) << c.source;
   }
   const std::string many_hashes = "r" + std::string(256, '#') + "\"x\"" + std::string(256, '#');
-  EXPECT_EQ(lex_file(many_hashes).error,
+  EXPECT_EQ(to_std(lex_file(many_hashes).error),
             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols");
   const std::string max_hashes = "r" + std::string(255, '#') + "\"x\"" + std::string(255, '#');
   EXPECT_TRUE(lex_file(max_hashes).buffer);
@@ -310,14 +312,14 @@ TEST(Lexer, DeepNesting) {
   EXPECT_EQ(r.offsets.back(), 2 * kDepth - 1);
 
   const LexResult unclosed = lex_file(std::string(kDepth, '['));
-  EXPECT_EQ(unclosed.error, "unclosed delimiter");
+  EXPECT_EQ(to_std(unclosed.error), "unclosed delimiter");
   EXPECT_EQ(unclosed.error_offset, kDepth - 1);
 
   std::string comments;
   for (size_t i = 0; i < kDepth; ++i) comments += "/*";
   for (size_t i = 0; i < kDepth; ++i) comments += "*/";
   EXPECT_EQ(lexed(comments + "x"), "I:x");
-  EXPECT_EQ(lex_file(comments.substr(0, comments.size() - 2)).error, "unterminated block comment");
+  EXPECT_EQ(to_std(lex_file(comments.substr(0, comments.size() - 2)).error), "unterminated block comment");
 }
 
 // Arbitrary bytes, biased towards the characters that steer the lexer, must

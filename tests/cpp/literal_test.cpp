@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "support/doc_comment.h"
+#include "support/std_types.h"
 #include "tokens/literal.h"
 
 namespace zel {
@@ -53,7 +54,7 @@ TEST(StringLiteralValue, Escapes) {
       {R"("\ ")", kNone},
       {R"("\U{41}")", kNone},
   };
-  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+  for (const ValueCase& c : cases) EXPECT_EQ(to_std(string_literal_value(c.text)), c.value) << c.text;
 }
 
 TEST(StringLiteralValue, LineBreaks) {
@@ -64,7 +65,7 @@ TEST(StringLiteralValue, LineBreaks) {
       {"\"a\\\n\"", "a"},       {"\"a\\\n  \\n b\"", "a\n b"},  // only whitespace is skipped
       {"\"a\\\r b\"", kNone},
   };
-  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+  for (const ValueCase& c : cases) EXPECT_EQ(to_std(string_literal_value(c.text)), c.value) << c.text;
 }
 
 TEST(StringLiteralValue, RawStrings) {
@@ -86,7 +87,7 @@ TEST(StringLiteralValue, RawStrings) {
       {"r\"a\rb\"", kNone},
       {R"(r"x"s)", kNone},
   };
-  for (const ValueCase& c : cases) EXPECT_EQ(string_literal_value(c.text), c.value) << c.text;
+  for (const ValueCase& c : cases) EXPECT_EQ(to_std(string_literal_value(c.text)), c.value) << c.text;
 }
 
 TEST(StringLiteralValue, NotPlainStrings) {
@@ -116,7 +117,7 @@ TEST(StringLiteralValue, NotPlainStrings) {
       "\"\xED\xA0\x80\"",
       "\"\xE6\x97\"",
   };
-  for (std::string_view text : cases) EXPECT_EQ(string_literal_value(text), kNone) << text;
+  for (std::string_view text : cases) EXPECT_EQ(to_std(string_literal_value(text)), kNone) << text;
 }
 
 TEST(QuoteString, Rendering) {
@@ -158,7 +159,7 @@ TEST(QuoteString, DocCommentEscapes) {
   };
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(quote_doc_comment(value), text) << value;
-    EXPECT_EQ(string_literal_value(text), value) << text;
+    EXPECT_EQ(to_std(string_literal_value(text)), value) << text;
   }
 }
 
@@ -169,7 +170,7 @@ TEST(QuoteString, RoundTrips) {
       every_ascii, "\r\n", "\\\n  x", "\"#", "\u0085\u00A0\u2028é日😀\U0010FFFF", "\\u{41}",
   };
   for (const std::string& v : values) {
-    EXPECT_EQ(string_literal_value(quote_string(v)), v) << quote_string(v);
+    EXPECT_EQ(to_std(string_literal_value(quote_string(v))), v) << quote_string(v);
   }
 }
 

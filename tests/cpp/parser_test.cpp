@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/std_types.h"
 #include "tokens/lexer.h"
 #include "tokens/parser.h"
 
@@ -28,9 +29,9 @@ std::optional<Input> try_make(std::string_view source) {
   LexResult r = lex(source);
   if (!r.buffer) return std::nullopt;
   const Buffer& in = *r.buffer;
-  std::vector<Entry> entries;
+  Vec<Entry> entries;
   std::vector<uint32_t> offsets;
-  std::string text;
+  String text;
   std::vector<bool> none(in.size(), false);
   for (size_t i = 0; i < in.size(); ++i) {
     Entry e = in.at(i);
@@ -57,6 +58,9 @@ Input make(std::string_view source) {
   return std::move(*in);
 }
 
+// The token as written, in the test's own string type.
+std::string written(const Buffer& buf, uint32_t i) { return to_std(buf.written(i)); }
+
 void append_entry(std::string& out, const Buffer& buf, uint32_t i) {
   const Entry& e = buf.at(i);
   // No space inside a lifetime, so that the text lexes again.
@@ -66,8 +70,8 @@ void append_entry(std::string& out, const Buffer& buf, uint32_t i) {
   switch (e.kind) {
     case Entry::Kind::Open: out += kOpen[static_cast<size_t>(e.delimiter())]; break;
     case Entry::Kind::Close: out += kClose[static_cast<size_t>(e.delimiter())]; break;
-    case Entry::Kind::Ident: out += buf.written(i); break;
-    default: out += buf.text(i); break;
+    case Entry::Kind::Ident: out += written(buf, i); break;
+    default: out += view(buf.text(i)); break;
   }
 }
 
@@ -89,12 +93,12 @@ std::string norm(std::string_view source) {
   return show(in.buf, Range{0, static_cast<uint32_t>(in.buf.size())});
 }
 
-std::string attrs(const Buffer& buf, const std::vector<Attribute>& list) {
+std::string attrs(const Buffer& buf, const Vec<Attribute>& list) {
   std::string out;
   for (const Attribute& a : list) {
     out += "#[";
     if (a.leading_colons) out += "::";
-    for (size_t i = 0; i < a.path.size(); ++i) out += (i ? "::" : "") + buf.written(a.path[i]);
+    for (size_t i = 0; i < a.path.size(); ++i) out += (i ? "::" : "") + written(buf, a.path[i]);
     if (a.form == Attribute::Form::List) out += show(buf, a.args);
     if (a.form == Attribute::Form::NameValue) out += " = " + show(buf, a.args);
     out += "] ";
@@ -110,7 +114,7 @@ std::string fields(const Buffer& buf, const Fields& f, bool unit_semicolon) {
     const Field& x = f.fields[i];
     if (i) out += ", ";
     out += attrs(buf, x.attrs) + show(buf, x.vis) + " ";
-    if (x.name) out += buf.written(*x.name) + ": ";
+    if (x.name) out += written(buf, *x.name) + ": ";
     out += show(buf, x.type);
   }
   return out + (named ? "}" : ")");
@@ -118,14 +122,14 @@ std::string fields(const Buffer& buf, const Fields& f, bool unit_semicolon) {
 
 // The definition rebuilt from what the parser extracted.
 std::string summary(const Buffer& buf, const TypeDefinition& d) {
-  std::string out = attrs(buf, d.attrs) + show(buf, d.vis) + " " + buf.written(d.keyword) + " " +
-                    buf.written(d.name) + show(buf, d.generics) + " " + show(buf, d.where_clause) + " ";
+  std::string out = attrs(buf, d.attrs) + show(buf, d.vis) + " " + written(buf, d.keyword) + " " +
+                    written(buf, d.name) + show(buf, d.generics) + " " + show(buf, d.where_clause) + " ";
   if (d.kind != TypeDefinition::Kind::Enum) return out + fields(buf, d.fields, true);
   out += "{";
   for (size_t i = 0; i < d.variants.size(); ++i) {
     const Variant& v = d.variants[i];
     if (i) out += ", ";
-    out += attrs(buf, v.attrs) + show(buf, v.vis) + " " + buf.written(v.name) + fields(buf, v.fields, false);
+    out += attrs(buf, v.attrs) + show(buf, v.vis) + " " + written(buf, v.name) + fields(buf, v.fields, false);
     if (!v.discriminant.empty()) out += " = " + show(buf, v.discriminant);
   }
   return out + "}";
@@ -451,7 +455,8 @@ TEST(Parser, DeepGroups) {
     Input in = make("struct S(" + type + ");");
     ParseResult r = parse_type_definition(in.buf);
     ASSERT_TRUE(r.definition) << c.open << " x " << c.depth << ": " << r.error.text;
-    const Range t = r.definition->fields.fields.at(0).type;
+    ASSERT_EQ(r.definition->fields.fields.size(), 1u);
+    const Range t = r.definition->fields.fields[0].type;
     EXPECT_EQ(t.begin, 3u);
     EXPECT_EQ(t.end, in.buf.size() - 2);
   }
@@ -459,7 +464,7 @@ TEST(Parser, DeepGroups) {
   Input bad = make("struct S(" + repeat("(", 100000) + "u8 u16" + repeat(")", 100000) + ");");
   ParseResult r = parse_type_definition(bad.buf);
   ASSERT_FALSE(r.definition);
-  EXPECT_EQ(r.error.text, "expected `,` or `)`");
+  EXPECT_EQ(to_std(r.error.text), "expected `,` or `)`");
   EXPECT_EQ(r.error.start, 100000 + 4);
 }
 
@@ -487,7 +492,7 @@ TEST(Parser, DepthLimit) {
         EXPECT_TRUE(r.definition) << c.open << " x " << depth << ": " << r.error.text;
       } else {
         ASSERT_FALSE(r.definition) << c.open << " x " << depth;
-        EXPECT_EQ(r.error.text, "type nesting deeper than 256 levels is not supported") << c.open;
+        EXPECT_EQ(to_std(r.error.text), "type nesting deeper than 256 levels is not supported") << c.open;
       }
     }
   }
@@ -501,7 +506,7 @@ TEST(Parser, LargeInputs) {
   ParseResult r = parse_type_definition(en.buf);
   ASSERT_TRUE(r.definition) << r.error.text;
   ASSERT_EQ(r.definition->variants.size(), 100000u);
-  EXPECT_EQ(en.buf.text(r.definition->variants.back().name), "V99999");
+  EXPECT_EQ(to_std(en.buf.text(r.definition->variants.back().name)), "V99999");
 
   source = repeat("#[a] ", 10000) + "#[doc = \"" + std::string(1 << 20, 'x') + "\"] struct A(" +
            repeat("u8, ", 10000) + ");";

@@ -1,38 +1,43 @@
 // Quasi-quoting: the spacing rule, repetitions, and misuse as an internal error.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "support.h"
 
 namespace zel {
 namespace {
 
+// The printed expansion of the template `source`, which must outlive the
+// tokens that view its text: so a template is never a temporary.
+std::string quoted(Str source, std::initializer_list<Quote::Arg> args = {}) {
+  const Quote q(source);
+  return print(q(args));
+}
+
 TEST(Quote, SpacingRuleAndRepetition) {
-  EXPECT_EQ(print(Quote("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0")({})),
+  EXPECT_EQ(quoted("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0"),
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");
   TokenStream one = ident_stream("one");
-  std::vector<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
-  EXPECT_EQ(print(Quote("#(f(#item, #one)),*")({{"item", list}, {"one", one}})),
+  Vec<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
+  EXPECT_EQ(quoted("#(f(#item, #one)),*", {{"item", list}, {"one", one}}),
             "f (a , one) , f (b , one) , f (c , one)");
-  EXPECT_EQ(print(Quote("[#(#item)*]")({{"item", std::vector<TokenStream>{}}})), "[]");
+  EXPECT_EQ(quoted("[#(#item)*]", {{"item", Vec<TokenStream>{}}}), "[]");
 }
 
 TEST(Quote, MisuseIsAnInternalError) {
   TokenStream one = ident_stream("one");
-  std::vector<TokenStream> two{one, one}, three{one, one, one};
+  Vec<TokenStream> two{one, one}, three{one, one, one};
   auto fails = [](auto&& f) {
     try {
       f();
     } catch (const Abort& a) {
-      return a.message.rfind("zel_derive internal error", 0) == 0;
+      return Str(a.message).starts_with("zel_derive internal error");
     }
     return false;
   };
-  EXPECT_TRUE(fails([&] { Quote("#missing")({}); }));
-  EXPECT_TRUE(fails([&] { Quote("#(#one)*")({{"one", one}}); }));
-  EXPECT_TRUE(fails([&] { Quote("#(#a #b)*")({{"a", two}, {"b", three}}); }));
-  EXPECT_TRUE(fails([&] { Quote("#list")({{"list", two}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#missing"); }));
+  EXPECT_TRUE(fails([&] { quoted("#(#one)*", {{"one", one}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#(#a #b)*", {{"a", two}, {"b", three}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#list", {{"list", two}}); }));
   EXPECT_TRUE(fails([&] { Quote("#(x)"); }));
 }
 

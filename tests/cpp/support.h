@@ -8,6 +8,7 @@
 #include "frame/expand.h"
 #include "support/print.h"
 #include "support/source_file.h"
+#include "support/std_types.h"
 #include "tokens/abort.h"
 #include "tokens/parser.h"
 #include "tokens/quote.h"
@@ -17,7 +18,7 @@ namespace zel::test {
 /// Lexes `source`, failing the test's expectations loudly when it does not lex.
 inline Buffer lex_ok(std::string_view source) {
   LexResult r = lex_file(source);
-  if (!r.buffer) throw std::runtime_error("snippet does not lex: " + r.error);
+  if (!r.buffer) throw std::runtime_error("snippet does not lex: " + to_std(r.error));
   return std::move(*r.buffer);
 }
 
@@ -29,9 +30,9 @@ std::string on_definition(std::string_view source, Step step) {
   const ParseResult r = parse_type_definition(b);
   if (!r.definition) return "parse error";
   try {
-    return step(b, *r.definition);
+    return to_std(step(b, *r.definition));
   } catch (const Abort& a) {
-    return "abort: " + a.message;
+    return "abort: " + to_std(a.message);
   }
 }
 
@@ -49,7 +50,7 @@ inline Expansion expand_source(Derive derive, std::string_view source) {
     e.tokens = expand(derive, e.input);
     e.text = print(e.tokens, &e.input);
   } catch (const Abort& a) {
-    e.text = "abort: " + a.message;
+    e.text = "abort: " + to_std(a.message);
   }
   return e;
 }
@@ -61,7 +62,10 @@ inline std::string expanded(Derive derive, std::string_view source) {
 
 /// The printed form of Rust text as the generators emit it (template
 /// spacing), so tests can state expectations as ordinary Rust.
-inline std::string canonical(std::string_view source) { return print(Quote(source)({})); }
+inline std::string canonical(Str source) {
+  const Quote rust(source);  // its tokens view its text
+  return print(rust({}));
+}
 
 /// The failure messages the frame raises, as `expanded` reports them.
 inline constexpr const char* kNotAStr = "abort: #[zel_traits] attribute value must be a str";

@@ -77,7 +77,8 @@ TEST(TraitPath, WrapExplicitReturnsItsInputUntouched) {
 
 TEST(TraitPath, DefaultWrapsInAnonymousConst) {
   TraitPath default_path{make_ident("_zel_traits", kCallSite), false};
-  TokenStream out = default_path.wrap(Quote("impl X for Y {}")({}));
+  const Quote impl("impl X for Y {}");
+  TokenStream out = default_path.wrap(impl({}));
   EXPECT_EQ(print(out), wrapped("impl X for Y {}"));
   for (const Token& t : out.tokens()) EXPECT_EQ(t.span, kCallSite);
 }

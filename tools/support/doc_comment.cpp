@@ -17,7 +17,7 @@ bool doc_escaped(char32_t c) {
 
 }  // namespace
 
-std::string quote_doc_comment(std::string_view value) {
+String quote_doc_comment(Str value) {
   QuoteRule rule;
   rule.escape_single_quote = true;
   rule.unicode_escaped = doc_escaped;

@@ -1,13 +1,12 @@
 // Doc comment literals spelled as the compiler spells them.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "base/containers.h"
 
 namespace zel {
 
 /// `value` as the string literal the compiler makes of a doc comment: `'` as
 /// `\'`, and `\u{...}` for every Grapheme_Extend or non-printable character.
-std::string quote_doc_comment(std::string_view value);
+String quote_doc_comment(Str value);
 
 }  // namespace zel

@@ -1,5 +1,8 @@
 #include "support/print.h"
 
+#include <vector>
+
+#include "support/std_types.h"
 #include "tokens/literal.h"
 
 namespace zel {
@@ -8,9 +11,9 @@ namespace {
 
 class Printer {
  public:
-  void word(std::string_view text, bool joint = false) {
+  void word(Str text, bool joint = false) {
     if (need_space_) out_ += ' ';
-    out_ += text;
+    out_ += view(text);
     need_space_ = !joint;
   }
   void open(Delimiter d) {
@@ -88,7 +91,8 @@ std::string print(const TokenStream& stream, const Buffer* input) {
     switch (t.kind) {
       case Token::Kind::Ident:
         p.leaf();
-        p.word(t.is_raw() ? "r#" + t.text : t.text);
+        if (t.is_raw()) p.word("r#", true);
+        p.word(t.text);
         break;
       case Token::Kind::Punct:
         p.leaf();

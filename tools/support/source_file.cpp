@@ -10,23 +10,23 @@
 namespace zel {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr Str kByteOrderMark = "\xEF\xBB\xBF";
 
 // The length of the byte order mark and the `#!` line that start `source`.
 // `#![attr]` (possibly with whitespace or comments before the `[`) is code;
 // any other `#!` line is an interpreter line.
-size_t prelude_end(std::string_view source) {
+size_t prelude_end(Str source) {
   const size_t start = source.substr(0, 3) == kByteOrderMark ? 3 : 0;
   if (source.substr(start, 2) != "#!") return start;
   const size_t p = skip_trivia(source, start + 2);
   if (p < source.size() && source[p] == '[') return start;
   const size_t nl = source.find('\n', start);
-  return nl == std::string_view::npos ? source.size() : nl;
+  return nl == Str::npos ? source.size() : nl;
 }
 
 }  // namespace
 
-LexResult lex_file(std::string_view source) {
+LexResult lex_file(Str source) {
   // The prelude is skipped unread, but a file must be UTF-8 throughout.
   if (auto bad = first_invalid_utf8(source)) {
     LexResult r;
@@ -44,7 +44,7 @@ LexResult lex_file(std::string_view source) {
   return r;
 }
 
-std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset) {
+std::pair<uint32_t, uint32_t> line_column(Str source, uint32_t offset) {
   const size_t end = std::min<size_t>(offset, source.size());
   uint32_t line = 1;
   size_t line_start = 0;
@@ -64,7 +64,7 @@ std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offs
   return {line, column};
 }
 
-std::string normalize_line_endings(std::string_view source) {
+std::string normalize_line_endings(Str source) {
   std::string out;
   out.reserve(source.size());
   for (size_t i = 0; i < source.size(); ++i) {

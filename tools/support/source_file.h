@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "tokens/lexer.h"
@@ -15,13 +14,13 @@ namespace zel {
 /// interpreter line at the start are skipped, and doc comments become
 /// `#[doc = "..."]` with the compiler's spelling of the literal. Offsets are
 /// into `source`.
-LexResult lex_file(std::string_view source);
+LexResult lex_file(Str source);
 
 /// `source` with every CR LF turned into LF, as the compiler reads a file
 /// before lexing it (so literals spanning lines hold LF only).
-std::string normalize_line_endings(std::string_view source);
+std::string normalize_line_endings(Str source);
 
 /// 1-based line and column (in characters) of a byte offset.
-std::pair<uint32_t, uint32_t> line_column(std::string_view source, uint32_t offset);
+std::pair<uint32_t, uint32_t> line_column(Str source, uint32_t offset);
 
 }  // namespace zel

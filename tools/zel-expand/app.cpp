@@ -10,6 +10,7 @@
 #include "frame/expand.h"
 #include "support/print.h"
 #include "support/source_file.h"
+#include "support/std_types.h"
 #include "tokens/abort.h"
 #include "tokens/parser.h"
 #include "zel-expand/format.h"
@@ -96,7 +97,7 @@ std::string as_comment(const std::string& text) {
 
 std::string type_name(const Buffer& buf, uint32_t index) {
   if (index >= buf.size() || !buf.at(index).is(Entry::Kind::Ident)) return "<unnamed>";
-  return buf.written(index);
+  return to_std(buf.written(index));
 }
 
 // One derive's result, ready to print either way.
@@ -116,7 +117,7 @@ class Expander {
   bool run() {
     LexResult lexed = lex_file(source_);
     if (!lexed.buffer) {
-      out_.err += locator_.at(lexed.error_offset) + ": error: " + lexed.error + "\n";
+      out_.err += locator_.at(lexed.error_offset) + ": error: " + to_std(lexed.error) + "\n";
       out_.status = 1;
       return true;
     }
@@ -202,8 +203,9 @@ class Expander {
       const std::string loc = e.start >= 0 && static_cast<size_t>(e.start) < first.origin.size()
                                   ? where(first.origin[static_cast<size_t>(e.start)])
                                   : where(wanted.front().second->first);
-      fail(loc, what, e.text);
-      sections_.push_back({as_comment(what + " (" + place + "): error: " + e.text) + "\n", "", ""});
+      const std::string message = to_std(e.text);
+      fail(loc, what, message);
+      sections_.push_back({as_comment(what + " (" + place + "): error: " + message) + "\n", "", ""});
       return wanted.size();
     }
     name = type_name(first.buffer, parsed.definition->name);
@@ -216,8 +218,9 @@ class Expander {
         const TokenStream tokens = expand(*derive_named(w.second->name), input.buffer);
         sections_.push_back({header, print(tokens, &input.buffer), pretty(tokens, input.buffer)});
       } catch (const Abort& a) {
-        fail(where(w.second->first), what, a.message);
-        sections_.push_back({as_comment(what + " (" + place + "): error: " + a.message) + "\n", "", ""});
+        const std::string message = to_std(a.message);
+        fail(where(w.second->first), what, message);
+        sections_.push_back({as_comment(what + " (" + place + "): error: " + message) + "\n", "", ""});
       } catch (const std::exception& e) {
         fail(where(w.second->first), what, std::string("zel-expand internal error: ") + e.what());
         sections_.push_back({as_comment(what + " (" + place + "): internal error") + "\n", "", ""});
@@ -250,7 +253,7 @@ class Expander {
   std::string_view source_;
   Locator locator_;
   const Buffer* buf_ = nullptr;
-  const std::vector<uint32_t>* offsets_ = nullptr;
+  const Vec<uint32_t>* offsets_ = nullptr;
   std::vector<Section> sections_;
   Outcome& out_;
 };

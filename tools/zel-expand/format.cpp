@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/std_types.h"
 #include "tokens/literal.h"
 
 namespace zel::expand_tool {
@@ -34,24 +35,24 @@ class Flattener {
  public:
   explicit Flattener(const Buffer& input) : input_(input) {}
 
-  void ident(std::string_view text, bool raw) {
+  void ident(Str text, bool raw) {
     Tok t;
     t.kind = Tok::Kind::Ident;
-    t.keyword = !raw && is_keyword(text);
-    t.text = raw ? "r#" + std::string(text) : std::string(text);
+    t.keyword = !raw && is_keyword(view(text));
+    t.text = raw ? "r#" + to_std(text) : to_std(text);
     out_.push_back(std::move(t));
   }
-  void punct(std::string_view text, bool joint) {
+  void punct(Str text, bool joint) {
     Tok t;
     t.kind = Tok::Kind::Punct;
     t.joint = joint;
-    t.text = std::string(text);
+    t.text = to_std(text);
     out_.push_back(std::move(t));
   }
-  void literal(std::string text) {
+  void literal(Str text) {
     Tok t;
     t.kind = Tok::Kind::Literal;
-    t.text = std::move(text);
+    t.text = to_std(text);
     out_.push_back(std::move(t));
   }
   void open(Delimiter d) {
@@ -79,7 +80,7 @@ class Flattener {
       switch (e.kind) {
         case Entry::Kind::Ident: ident(input_.text(i), e.flag != 0); break;
         case Entry::Kind::Punct: punct(input_.text(i), e.flag == static_cast<uint8_t>(Spacing::Joint)); break;
-        case Entry::Kind::Literal: literal(std::string(input_.text(i))); break;
+        case Entry::Kind::Literal: literal(input_.text(i)); break;
         case Entry::Kind::Open: open(input_.delimiter(i)); break;
         case Entry::Kind::Close: close(); break;
       }
@@ -395,7 +396,7 @@ class Pretty {
   IndexSet closure_close_;
 };
 
-void escaped(std::string& out, std::string_view text) {
+void escaped(std::string& out, Str text) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);

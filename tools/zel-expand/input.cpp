@@ -5,9 +5,9 @@
 namespace zel::expand_tool {
 
 std::optional<DeriveInput> derive_input(const Buffer& file, const FoundDefinition& def, size_t attr) {
-  std::vector<Entry> entries;
+  Vec<Entry> entries;
   std::vector<uint32_t> origin;
-  std::string text;
+  String text;
   size_t next_attr = 0;
   const uint32_t end = def.end < file.size() ? def.end : static_cast<uint32_t>(file.size());
   for (uint32_t i = def.begin; i < end;) {
@@ -18,11 +18,11 @@ std::optional<DeriveInput> derive_input(const Buffer& file, const FoundDefinitio
       continue;
     }
     Entry e = file.at(i);
-    const std::string_view t = file.text(i);
+    const Str t = file.text(i);
     e.text_off = static_cast<uint32_t>(text.size());
     e.text_len = static_cast<uint32_t>(t.size());
     e.match = 0;
-    text.append(t.data(), t.size());
+    text.append(t);
     entries.push_back(e);
     origin.push_back(i);
     ++i;

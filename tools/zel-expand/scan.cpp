@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string_view>
 #include <utility>
+
+#include "support/std_types.h"
 
 namespace zel::expand_tool {
 namespace {
@@ -35,16 +36,16 @@ class Scanner {
   bool is_open(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).is(Kind::Open); }
   bool is_ident(uint32_t i, uint32_t end) const { return i < end && buf_.at(i).is(Kind::Ident); }
   // A keyword: an identifier written without `r#`.
-  bool is_keyword(uint32_t i, uint32_t end, std::string_view word) const {
+  bool is_keyword(uint32_t i, uint32_t end, Str word) const {
     return is_ident(i, end) && !buf_.at(i).is_raw() && buf_.text(i) == word;
   }
   uint32_t after_group(uint32_t open) const { return buf_.at(open).match + 1; }
   // Keywords that a `!` may follow as negation: `if !(x) { ... }` is no macro.
   bool is_expression_keyword(uint32_t i) const {
     if (buf_.at(i).is_raw()) return false;
-    static constexpr std::string_view kWords[] = {"if",   "while", "match", "return", "break", "in",
-                                                  "else", "let",   "mut",   "yield",  "as"};
-    const std::string_view t = buf_.text(i);
+    static constexpr Str kWords[] = {"if",   "while", "match", "return", "break", "in",
+                                     "else", "let",   "mut",   "yield",  "as"};
+    const Str t = buf_.text(i);
     return std::find(std::begin(kWords), std::end(kWords), t) != std::end(kWords);
   }
 
@@ -149,7 +150,7 @@ class Scanner {
           q = is_open(q, list_end) ? after_group(q) : q + 1;
         }
       }
-      if (well_formed && !want_ident && last) a.derives.push_back({first, std::string(buf_.text(*last))});
+      if (well_formed && !want_ident && last) a.derives.push_back({first, to_std(buf_.text(*last))});
       if (q < list_end) ++q;  // the `,`
     }
     return a;
