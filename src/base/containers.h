@@ -22,9 +22,18 @@
 namespace zel {
 
 // `std::move` and `std::forward`, without <utility>.
-template <class T> struct RemoveRef { using type = T; };
-template <class T> struct RemoveRef<T&> { using type = T; };
-template <class T> struct RemoveRef<T&&> { using type = T; };
+template <class T>
+struct RemoveRef {
+  using type = T;
+};
+template <class T>
+struct RemoveRef<T&> {
+  using type = T;
+};
+template <class T>
+struct RemoveRef<T&&> {
+  using type = T;
+};
 template <class T>
 constexpr typename RemoveRef<T>::type&& move(T&& x) noexcept {
   return static_cast<typename RemoveRef<T>::type&&>(x);
@@ -102,12 +111,12 @@ bool operator<(Str a, Str b);
 class String {
  public:
   String() = default;
-  String(Str s) { append(s); }  // NOLINT: implicit, like std::string's
+  String(Str s) { append(s); }               // NOLINT: implicit, like std::string's
   String(const char* s) { append(Str(s)); }  // NOLINT
   String(size_t n, char c) { append(n, c); }
   String(const String& o) { append(Str(o)); }
   String(String&& o) noexcept : heap_(o.heap_), size_(o.size_), cap_(o.cap_) {
-    std::memcpy(inline_, o.inline_, sizeof inline_);
+    if (cap_ <= kInline) std::memcpy(inline_, o.inline_, size_);  // only the bytes in use
     o.heap_ = nullptr, o.size_ = 0, o.cap_ = kInline;
   }
   String& operator=(const String& o) {
@@ -361,9 +370,9 @@ inline constexpr None none{};
 template <class T>
 class Maybe {
  public:
-  Maybe() {}  // NOLINT: the union needs a user-provided constructor
+  Maybe() {}      // NOLINT: the union needs a user-provided constructor
   Maybe(None) {}  // NOLINT
-  Maybe(const T& v) : has_(true) { new (&value_) T(v); }  // NOLINT
+  Maybe(const T& v) : has_(true) { new (&value_) T(v); }   // NOLINT
   Maybe(T&& v) : has_(true) { new (&value_) T(move(v)); }  // NOLINT
   Maybe(const Maybe& o) : has_(o.has_) {
     if (has_) new (&value_) T(o.value_);

@@ -13,7 +13,7 @@ namespace zel {
 
 /// The primitive types of the newtype forms, in the order methods are emitted.
 inline constexpr Str kPrimitiveTypes[] = {"i64",   "u64", "isize", "i8",  "i16",  "i32", "i128",
-                                                       "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
+                                          "usize", "u8",  "u16",   "u32", "u128", "f32", "f64"};
 
 /// One call-site identifier per primitive type: `prefix` + type name, with
 /// the texts they view.

@@ -55,8 +55,8 @@ const Quote& shape_template(FloatShape shape) {
       } else if (t.result == "(Self, Self)") {
         body = "let (x, y) = " + call + "; (#name(x), #name(y))";
       }
-      out.emplace_back("#[inline] fn #method(" + String(t.params) + ") -> " + String(t.result) +
-                       " { " + body + " }");
+      out.emplace_back("#[inline] fn #method(" + String(t.params) + ") -> " + String(t.result) + " { " +
+                       body + " }");
     }
     return out;
   }();

@@ -88,7 +88,7 @@ class TextBlob {
 
   uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
   Seen seen_[kSeen] = {};      // by address: the last text seen there
-  Vec<Slot> slots_;    // open addressing, at most half full
+  Vec<Slot> slots_;            // open addressing, at most half full
   size_t used_ = 0;
 };
 

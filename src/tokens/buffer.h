@@ -57,15 +57,12 @@ class Buffer {
   static Maybe<String> validate(Vec<Entry>& entries, Str text);
 
   /// Takes entries already validated by `validate` against `text`.
-  Buffer(Vec<Entry> entries, String text)
-      : entries_(move(entries)), text_(move(text)) {}
+  Buffer(Vec<Entry> entries, String text) : entries_(move(entries)), text_(move(text)) {}
 
   size_t size() const { return entries_.size(); }
   const Entry& at(size_t i) const { return entries_[i]; }
   /// Ident text without `r#`, punct character, literal source text; empty for groups.
-  Str text(size_t i) const {
-    return Str(text_).substr(entries_[i].text_off, entries_[i].text_len);
-  }
+  Str text(size_t i) const { return Str(text_).substr(entries_[i].text_off, entries_[i].text_len); }
   Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
   /// All the entries' texts, which `text_off` and `text_len` point into.
   Str blob() const { return text_; }
@@ -123,11 +120,11 @@ class Cursor {
 
   const Entry* peek() const;
 
-  Maybe<uint32_t> ident();      // any identifier, keywords included
-  bool keyword(Str word);  // a non-raw identifier with this text
-  bool punct(char c);                   // one punctuation character
-  bool punct_joint(char c);             // joined to the next punct
-  bool path_sep();                      // `::`
+  Maybe<uint32_t> ident();   // any identifier, keywords included
+  bool keyword(Str word);    // a non-raw identifier with this text
+  bool punct(char c);        // one punctuation character
+  bool punct_joint(char c);  // joined to the next punct
+  bool path_sep();           // `::`
   Maybe<uint32_t> literal();
   Maybe<uint32_t> lifetime();  // `'` joint + ident; returns the `'`
   /// A visible group of the given delimiter; returns its Open index and the

@@ -240,8 +240,7 @@ class Lexer {
     push(Kind::Open, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
     push(Kind::Ident, 0, doc_base_ + 2, 3, offset);
     push(Kind::Punct, static_cast<uint8_t>(alone), doc_base_ + 5, 1, offset);
-    const String quoted =
-        options_.quote_doc != nullptr ? options_.quote_doc(value) : quote_string(value);
+    const String quoted = options_.quote_doc != nullptr ? options_.quote_doc(value) : quote_string(value);
     push(Kind::Literal, 0, text_.size(), quoted.size(), offset);
     text_ += quoted;
     push(Kind::Close, static_cast<uint8_t>(Delimiter::Bracket), 0, 0, offset);
@@ -544,8 +543,6 @@ class Lexer {
 
 LexResult lex(Str source, const LexOptions& options) { return Lexer(source, options).run(); }
 
-size_t skip_trivia(Str source, size_t pos) {
-  return Lexer(source, LexOptions{}).skip_trivia(pos);
-}
+size_t skip_trivia(Str source, size_t pos) { return Lexer(source, LexOptions{}).skip_trivia(pos); }
 
 }  // namespace zel

@@ -16,10 +16,10 @@
 namespace zel {
 
 struct LexResult {
-  Maybe<Buffer> buffer;   // set on success
-  Vec<uint32_t> offsets;  // byte offset in the source of each entry
-  String error;              // set on failure
-  uint32_t error_offset = 0;      // byte offset of the failure
+  Maybe<Buffer> buffer;       // set on success
+  Vec<uint32_t> offsets;      // byte offset in the source of each entry
+  String error;               // set on failure
+  uint32_t error_offset = 0;  // byte offset of the failure
 };
 
 struct LexOptions {

@@ -21,9 +21,9 @@ struct Attribute {
 
 struct Field {
   Vec<Attribute> attrs;
-  Range vis;                     // empty when inherited (an empty invisible group is too)
+  Range vis;             // empty when inherited (an empty invisible group is too)
   Maybe<uint32_t> name;  // named fields only
-  Range type;                    // the field's type, as written
+  Range type;            // the field's type, as written
 };
 
 struct Fields {
@@ -47,9 +47,9 @@ struct TypeDefinition {
   Kind kind = Kind::Struct;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t name = 0;
-  Range generics;                 // `<...>`, empty when absent
-  Range where_clause;             // `where` to the last predicate (and its comma); empty when absent
-  Fields fields;                  // Struct and Union (Named)
+  Range generics;         // `<...>`, empty when absent
+  Range where_clause;     // `where` to the last predicate (and its comma); empty when absent
+  Fields fields;          // Struct and Union (Named)
   Vec<Variant> variants;  // Enum
 };
 

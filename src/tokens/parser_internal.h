@@ -3,8 +3,8 @@
 // Private to those two files.
 #pragma once
 
-#include "base/containers.h"
 #include <cstdint>
+#include "base/containers.h"
 
 #include "tokens/parser.h"
 

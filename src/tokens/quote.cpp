@@ -47,9 +47,7 @@ class Quote::Builder {
   }
 
  private:
-  bool is_punct(uint32_t i, Str c) const {
-    return buf_.at(i).is(Entry::Kind::Punct) && buf_.text(i) == c;
-  }
+  bool is_punct(uint32_t i, Str c) const { return buf_.at(i).is(Entry::Kind::Punct) && buf_.text(i) == c; }
 
   // `#name`: one node, the name numbered on first use.
   void placeholder(Str text) {

@@ -79,9 +79,7 @@ class TokenStream {
 
   void push(Token&& t) { tokens_.push_back(move(t)); }
   void push(const Token& t) { tokens_.push_back(t); }
-  void append(const TokenStream& other) {
-    tokens_.append(other.tokens_.begin(), other.tokens_.end());
-  }
+  void append(const TokenStream& other) { tokens_.append(other.tokens_.begin(), other.tokens_.end()); }
   void append(TokenStream&& other);
   void append(const Token* first, const Token* last) { tokens_.append(first, last); }
   void reserve(size_t n) { tokens_.reserve(n); }
