@@ -19,6 +19,16 @@
 #include <new>
 #include <type_traits>
 
+// g++ at -O1 and above follows paths that the state read first rules out: a
+// heap `String`'s copy into its inline bytes, the value of an empty `Maybe`.
+// Its warnings on them are false positives, silenced here only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+
 namespace zel {
 
 // `std::move` and `std::forward`, without <utility>.
@@ -413,3 +423,7 @@ class Maybe {
 };
 
 }  // namespace zel
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
