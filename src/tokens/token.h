@@ -116,6 +116,13 @@ Token make_ident(Str text, Span span);
 /// lives as long as the arena and never moves.
 class TextArena {
  public:
+  TextArena() = default;
+  // A copy would hold other bytes than the tokens view: moving keeps them.
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+  TextArena(TextArena&&) = default;
+  TextArena& operator=(TextArena&&) = default;
+
   Str keep(Str text);
 
  private:
