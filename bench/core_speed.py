@@ -34,6 +34,7 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 import benchlib as B
+import stress_crates as S
 
 DRIVER = os.path.join(B.BENCH, "core_speed.cpp")
 
@@ -46,26 +47,17 @@ CLOSERS = {")": "(", "}": "{", "]": "["}
 PUNCT_CHARS = "=<>!~+-*/%^&|@.,;:#$?'"
 
 BOTH = ["FromPrimitive", "ToPrimitive"]
-ALL_NEWTYPE = ["ZelOps", "ZelCast", "Zero", "One", "Zel", "Float", "Signed", "FromPrimitive", "ToPrimitive"]
 
-
-def enum_source(variants, explicit):
-    if explicit:
-        body = "".join("V{} = {},\n".format(j, 3 * j - 70) for j in range(variants))
-    else:
-        body = "".join("V{},\n".format(j) for j in range(variants))
-    return "pub enum E {\n" + body + "}\n"
-
-
-# name -> (what, source, derives, iterations per round); one definition of
-# each of bench/stress_crates.py's crates, the derive attribute left out, as
-# the compiler leaves it out of a derive's input.
+# name -> (definition, derives, iterations per round): one type of each of
+# the stress crates, as `bare` writes it, without the derive attribute, which
+# the compiler leaves out of a derive's input.
 CASES = {
-    "ops": ("i64 newtype: ZelOps", "pub struct M(pub i64);", ["ZelOps"], 30000),
-    "enums": ("50 explicit variants: both conversions", enum_source(50, True), BOTH, 3000),
-    "float": ("f64 newtype: all 9 newtype derives", "pub struct F(pub f64);", ALL_NEWTYPE, 2000),
-    "enum1k": ("1,000 variants: both conversions", enum_source(1000, False), BOTH, 150),
-    "enum30k": ("30,000 variants: both conversions", enum_source(30000, False), BOTH, 3),
+    "ops": (lambda: S.newtypes(1, "i64", ["ZelOps"]), ["ZelOps"], 30000),
+    "enums": (lambda: S.enums(1, 50, True, BOTH), BOTH, 3000),
+    "float": (lambda: S.newtypes(1, "f64", S.ALL_NEWTYPE), S.ALL_NEWTYPE, 2000),
+    "enum1k": (lambda: S.enums(1, 1000, False, BOTH), BOTH, 150),
+    "enum10k": (lambda: S.enums(1, 10000, False, BOTH), BOTH, 12),
+    "enum30k": (lambda: S.enums(1, 30000, False, BOTH), BOTH, 3),
 }
 
 
@@ -107,15 +99,15 @@ def flatten(source):
 
 
 def iterations(name, scale):
-    return max(1, round(CASES[name][3] * scale))
+    return max(1, round(CASES[name][2] * scale))
 
 
 def input_file(path, cases, numbers, scale):
     out = bytearray(b"ZELCORE1")
     u32 = lambda n: struct.pack("<I", n)
     for name in cases:
-        _, source, derives, _ = CASES[name]
-        entries, text = flatten(source)
+        variants, derives, _ = CASES[name]
+        entries, text = flatten(variants()["bare"])
         name_bytes = name.encode()
         out += u32(len(name_bytes)) + name_bytes + u32(iterations(name, scale))
         out += u32(len(derives)) + b"".join(u32(numbers[d]) for d in derives)
