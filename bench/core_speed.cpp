@@ -3,8 +3,9 @@
 // driver against the core of one tree. Only `zel_derive_expand` is called, so
 // the driver builds against every revision with the same C ABI.
 //
-// Prints one line per case: name, iterations, total ns, tokens per
-// iteration, ns per token.
+// Prints one line per case: name, iterations, total ns, ns of the fastest
+// iteration, tokens per iteration, ns per token.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -126,15 +127,23 @@ int main(int argc, char** argv) {
     // One untimed round first: the core's statics and the allocator's pages
     // are warm before the clock starts.
     uint64_t tokens = expand_once(c);
-    auto start = std::chrono::steady_clock::now();
+    // The least iteration too: on a shared CPU, what was not preempted.
+    using Clock = std::chrono::steady_clock;
+    auto ns = [](Clock::duration d) {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    };
+    auto start = Clock::now();
+    auto best = Clock::duration::max();
     for (uint32_t i = 0; i < c.iterations; ++i) {
+      auto before = Clock::now();
       if (expand_once(c) != tokens) die(c.name + ": token count changed between iterations");
+      best = std::min(best, Clock::now() - before);
     }
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-                  .count();
-    double per_token = tokens ? static_cast<double>(ns) / (static_cast<double>(tokens) * c.iterations) : 0.0;
-    std::printf("%s %u %lld %llu %.3f\n", c.name.c_str(), c.iterations, static_cast<long long>(ns),
-                static_cast<unsigned long long>(tokens), per_token);
+    long long total = ns(Clock::now() - start);
+    double per_token =
+        tokens ? static_cast<double>(total) / (static_cast<double>(tokens) * c.iterations) : 0.0;
+    std::printf("%s %u %lld %lld %llu %.3f\n", c.name.c_str(), c.iterations, total,
+                static_cast<long long>(ns(best)), static_cast<unsigned long long>(tokens), per_token);
   }
   return 0;
 }

@@ -163,12 +163,13 @@ def compile_tree(cxx, tree, flags, out_dir, pool):
 
 
 def run_driver(exe, input_path, cpu):
-    """{case: (ns per iteration, tokens per iteration)} of one run."""
+    """{case: (mean ns per iteration, ns of the fastest, tokens per iteration)}
+    of one run."""
     out = B.run([exe, input_path], taskset=cpu).output
     result = {}
     for line in out.splitlines():
-        name, iterations, ns, tokens, _ = line.split()
-        result[name] = (int(ns) / int(iterations), int(tokens))
+        name, iterations, ns, best, tokens, _ = line.split()
+        result[name] = (int(ns) / int(iterations), int(best), int(tokens))
     return result
 
 
@@ -228,22 +229,24 @@ def main():
         stat = {}
         for label in ("ours", "base"):
             times = [run[name][0] for run in runs[label]]
-            stat[label] = (B.median(times), min(times), runs[label][0][name][1], B.spread(times))
+            best = min(run[name][1] for run in runs[label])
+            stat[label] = (B.median(times), best, runs[label][0][name][2], B.spread(times))
         ours, base = stat["ours"], stat["base"]
         ratio = ours[0] / base[0]
-        ratios.append((name, ratio))
+        ratios.append((name, ratio, ours[1] / base[1]))
         rows.append([name, iterations(name, args.scale), ours[2], base[2],
-                     "%.1f" % (ours[0] / 1e3), "%.1f" % (ours[1] / 1e3), "%.0f%%" % (100 * ours[3]),
-                     "%.1f" % (base[0] / 1e3), "%.1f" % (base[1] / 1e3), "%.0f%%" % (100 * base[3]),
+                     "%.1f" % (ours[0] / 1e3), "%.0f%%" % (100 * ours[3]), "%.1f" % (ours[1] / 1e3),
+                     "%.1f" % (base[0] / 1e3), "%.0f%%" % (100 * base[3]), "%.1f" % (base[1] / 1e3),
                      "%.1f" % (ours[0] / ours[2]), "%.1f" % (base[0] / base[2]),
-                     "%.3fx" % ratio, "%.3fx" % (ours[1] / base[1])])
+                     "%.3fx" % ratio, "%.3fx" % ratios[-1][2]])
     print("C++ core, this tree (ours: {}) against {} (base: {}); {} rounds on CPU {}; µs per iteration "
-          "(every derive of the case once)".format(" ".join(flags["ours"]), args.base, " ".join(flags["base"]),
+          "(every derive of the case once): med of the rounds' means, ± half their range, min the fastest "
+          "single iteration".format(" ".join(flags["ours"]), args.base, " ".join(flags["base"]),
                                                    args.rounds, args.cpu))
-    B.table(["case", "iters", "tokens ours", "tokens base", "ours med µs", "ours min µs", "±", "base med µs",
-             "base min µs", "±", "ours ns/tok", "base ns/tok", "ours/base med", "ours/base min"], rows)
-    print("core_speed ours/base vs {} (median): ".format(args.base)
-          + ", ".join("{} {:.3f}x".format(n, r) for n, r in ratios))
+    B.table(["case", "iters", "tokens ours", "tokens base", "ours med µs", "±", "ours min µs", "base med µs",
+             "±", "base min µs", "ours ns/tok", "base ns/tok", "ours/base med", "ours/base min"], rows)
+    print("core_speed ours/base vs {}: ".format(args.base)
+          + ", ".join("{} {:.3f}x (min {:.3f}x)".format(*r) for r in ratios))
 
 
 if __name__ == "__main__":
