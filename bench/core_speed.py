@@ -29,7 +29,6 @@ import os
 import re
 import shlex
 import struct
-import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
