@@ -74,6 +74,14 @@ def spread(xs):
     return (max(xs) - min(xs)) / 2 / m if m else 0.0
 
 
+def export_rev(rev, dest):
+    """The tree of a git revision, as a checkout would hold it."""
+    os.makedirs(dest)
+    archive = subprocess.run(["git", "-C", REPO, "archive", rev], check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(["tar", "-x", "-C", dest], input=archive, check=True)
+    return dest
+
+
 def fresh_dir(path):
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)

@@ -94,7 +94,7 @@ def main():
             variants.append((name, make_copy(scratch, name, units, opt), {}, rust))
         if args.base:
             names.append("base")
-            variants.append(("base", CB.export_rev(args.base, os.path.join(scratch, "base")), {}, ""))
+            variants.append(("base", B.export_rev(args.base, os.path.join(scratch, "base")), {}, ""))
 
         clean = {}
         for cpus, tag in (() if args.no_clean else ((None, "all"), (args.two_cores, "2"))):

@@ -17,7 +17,6 @@ ratios to the floor that one measured on this machine (SYN_QUOTE below).
 import argparse
 import os
 import re
-import subprocess
 import tempfile
 
 import benchlib as B
@@ -31,14 +30,6 @@ BASE_ENV = {"CARGO_INCREMENTAL": "0", "CARGO_TERM_COLOR": "never"}
 # of 5). The target: wall <= 0.5x and CPU <= 0.8x that build.
 SYN_QUOTE = {"wall": 3.70 / 0.37, "cpu": 5.10 / 0.41}
 TARGET = {"wall": 0.5, "cpu": 0.8}
-
-
-def export_rev(rev, dest):
-    """The tree of a git revision, as a checkout would hold it."""
-    os.makedirs(dest)
-    archive = subprocess.run(["git", "-C", B.REPO, "archive", rev], check=True, stdout=subprocess.PIPE).stdout
-    subprocess.run(["tar", "-x", "-C", dest], input=archive, check=True)
-    return dest
 
 
 def user_crate(root, label, crate_dir, package):
@@ -93,7 +84,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zel-clean-") as scratch:
         variants = [("zel_derive", os.path.abspath(args.crate), "zel_derive", env)]
         if args.base:
-            variants.append(("base", export_rev(args.base, os.path.join(scratch, "base")), "zel_derive", env))
+            variants.append(("base", B.export_rev(args.base, os.path.join(scratch, "base")), "zel_derive", env))
         variants.append(("floor", B.FLOOR, "zel_floor", {}))
         res = measure(variants, args.runs, args.cpus, args.target_root, scratch)
     floor = res["floor"]
