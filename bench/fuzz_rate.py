@@ -28,7 +28,7 @@ import re
 import subprocess
 import sys
 
-from benchlib import REPO, fresh_dir, median, note, spread, table
+from benchlib import REPO, export_rev, fresh_dir, median, note, spread, table
 
 WORK = os.path.join(REPO, "build-fuzz-rate")
 FLAGS = ["-max_len=8192", "-rss_limit_mb=2048", "-timeout=10", "-print_final_stats=1"]
@@ -50,11 +50,7 @@ def checkout(rev):
                          text=True).stdout.strip()
     tree = os.path.join(WORK, "rev-" + sha[:12])
     if not os.path.isdir(tree):
-        fresh_dir(tree)
-        archive = subprocess.Popen(["git", "-C", REPO, "archive", sha], stdout=subprocess.PIPE)
-        subprocess.run(["tar", "-x", "-C", tree], stdin=archive.stdout, check=True)
-        if archive.wait() != 0:
-            raise SystemExit("git archive failed for " + rev)
+        export_rev(sha, tree)
     return tree
 
 
