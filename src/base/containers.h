@@ -164,10 +164,6 @@ class String {
   }
   void clear() { size_ = 0; }
   void pop_back() { --size_; }
-  void resize(size_t n) {
-    reserve(n);
-    size_ = static_cast<uint32_t>(n);
-  }
   void push_back(char c) {
     if (size_ == cap_) grow(size_ + 1);
     data()[size_++] = c;
