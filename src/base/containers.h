@@ -33,23 +33,11 @@ namespace zel {
 
 // `std::move` and `std::forward`, without <utility>.
 template <class T>
-struct RemoveRef {
-  using type = T;
-};
-template <class T>
-struct RemoveRef<T&> {
-  using type = T;
-};
-template <class T>
-struct RemoveRef<T&&> {
-  using type = T;
-};
-template <class T>
-constexpr typename RemoveRef<T>::type&& move(T&& x) noexcept {
-  return static_cast<typename RemoveRef<T>::type&&>(x);
+constexpr std::remove_reference_t<T>&& move(T&& x) noexcept {
+  return static_cast<std::remove_reference_t<T>&&>(x);
 }
 template <class T>
-constexpr T&& forward(typename RemoveRef<T>::type& x) noexcept {
+constexpr T&& forward(std::remove_reference_t<T>& x) noexcept {
   return static_cast<T&&>(x);
 }
 
