@@ -11,6 +11,7 @@ size_t Str::find(char c, size_t pos) const {
 }
 
 size_t Str::find(Str s, size_t pos) const {
+  if (s.empty()) return pos <= n_ ? pos : npos;
   for (; pos <= n_ && s.n_ <= n_ - pos; ++pos) {
     if (std::memcmp(p_ + pos, s.p_, s.n_) == 0) return pos;
   }

@@ -83,8 +83,11 @@ class Str {
   }
   size_t find(char c, size_t pos = 0) const;
   size_t find(Str s, size_t pos = 0) const;
-  bool starts_with(Str s) const { return s.n_ <= n_ && std::memcmp(p_, s.p_, s.n_) == 0; }
-  bool ends_with(Str s) const { return s.n_ <= n_ && std::memcmp(p_ + n_ - s.n_, s.p_, s.n_) == 0; }
+  // An empty view may have no pointer at all, which memcmp must not see.
+  bool starts_with(Str s) const { return s.n_ == 0 || (s.n_ <= n_ && std::memcmp(p_, s.p_, s.n_) == 0); }
+  bool ends_with(Str s) const {
+    return s.n_ == 0 || (s.n_ <= n_ && std::memcmp(p_ + n_ - s.n_, s.p_, s.n_) == 0);
+  }
   constexpr void remove_prefix(size_t n) { p_ += n, n_ -= n; }
   constexpr void remove_suffix(size_t n) { n_ -= n; }
 

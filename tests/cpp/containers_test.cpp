@@ -17,6 +17,10 @@ TEST(Containers, StrFindsAndClampsLikeStringView) {
   EXPECT_EQ(s.find(Str("::"), 2), 4u);
   EXPECT_EQ(s.find(Str("")), 0u);
   EXPECT_EQ(s.find(Str("c::")), Str::npos);
+  // An empty view has no pointer: nothing may hand it to memcmp.
+  EXPECT_EQ(Str().find(Str()), 0u);
+  EXPECT_EQ(s.find(Str(), 99), Str::npos);
+  EXPECT_TRUE(Str().starts_with(Str()) && s.ends_with(Str()) && Str() == Str(""));
   EXPECT_EQ(to_std(s.substr(6)), "c");
   EXPECT_EQ(to_std(s.substr(99)), "");  // past the end: empty, not a throw
   EXPECT_EQ(to_std(s.substr(3, 99)), "b::c");
