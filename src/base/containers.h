@@ -88,7 +88,6 @@ class Str {
   bool ends_with(Str s) const {
     return s.n_ == 0 || (s.n_ <= n_ && std::memcmp(p_ + n_ - s.n_, s.p_, s.n_) == 0);
   }
-  constexpr void remove_prefix(size_t n) { p_ += n, n_ -= n; }
   constexpr void remove_suffix(size_t n) { n_ -= n; }
 
  private:
@@ -306,12 +305,13 @@ class Vec {
   /// Appends copies of [first, last), which may lie inside this array.
   void append(const T* first, const T* last) {
     const size_t k = static_cast<size_t>(last - first);
-    if (n_ + k > cap_ && first >= p_ && first < p_ + n_) {
-      const size_t at = static_cast<size_t>(first - p_);  // growing moves them
+    if (n_ + k > cap_) {
+      // [first, last) may be elements of this array, which growing moves.
+      const uintptr_t at = reinterpret_cast<uintptr_t>(first) - reinterpret_cast<uintptr_t>(p_);
+      const bool own = at < n_ * sizeof(T);
       grow(n_ + k);
-      first = p_ + at;
+      if (own) first = p_ + at / sizeof(T);
     }
-    grow(n_ + k);
     if constexpr (std::is_trivially_copyable_v<T>) {
       if (k != 0) std::memcpy(static_cast<void*>(p_ + n_), static_cast<const void*>(first), k * sizeof(T));
       n_ += k;

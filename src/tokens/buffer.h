@@ -62,7 +62,7 @@ class Buffer {
   size_t size() const { return entries_.size(); }
   const Entry& at(size_t i) const { return entries_[i]; }
   /// Ident text without `r#`, punct character, literal source text; empty for groups.
-  Str text(size_t i) const { return Str(text_).substr(entries_[i].text_off, entries_[i].text_len); }
+  Str text(size_t i) const { return blob().substr(entries_[i].text_off, entries_[i].text_len); }
   Delimiter delimiter(size_t i) const { return entries_[i].delimiter(); }
   /// All the entries' texts, which `text_off` and `text_len` point into.
   Str blob() const { return text_; }

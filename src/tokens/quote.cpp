@@ -225,17 +225,17 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
 }
 
 size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
-  const size_t none = static_cast<size_t>(-1);
-  size_t count = none;
+  const size_t unset = static_cast<size_t>(-1);
+  size_t count = unset;
   for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
     if (nodes_[k].kind != Node::Kind::Var) continue;
     const Arg* a = bound[nodes_[k].var];
     if (a->many == nullptr) continue;
-    if (count != none && count != a->many->size())
+    if (count != unset && count != a->many->size())
       internal_error("template repetition over lists of different lengths");
     count = a->many->size();
   }
-  if (count == none) internal_error("template repetition contains no list");
+  if (count == unset) internal_error("template repetition contains no list");
   return count;
 }
 
