@@ -205,11 +205,11 @@ inline String to_string(unsigned n) { return to_string(static_cast<unsigned long
 inline String to_string(long n) { return to_string(static_cast<long long>(n)); }
 inline String to_string(int n) { return to_string(static_cast<long long>(n)); }
 
-/// Growth of a `Vec`'s storage to `bytes` bytes, compiled once for every
-/// element type; the elements move as bytes.
-void* grow_storage(void* old, size_t bytes);
+/// Growth of a `Vec`'s storage to `n` elements of `size` bytes, which sets
+/// `cap` to `n`: compiled once for every element type, the elements moving
+/// as bytes.
+void* grow_storage(void* old, size_t& cap, size_t n, size_t size);
 void free_storage(void* p);
-[[noreturn]] void storage_overflow();
 
 /// A growable array, like `std::vector`, for trivially relocatable `T`.
 template <class T>
@@ -256,7 +256,7 @@ class Vec {
   const T& back() const { return p_[n_ - 1]; }
 
   void reserve(size_t n) {
-    if (n > cap_) relocate(n);
+    if (n > cap_) p_ = static_cast<T*>(grow_storage(p_, cap_, n, sizeof(T)));
   }
   void push_back(const T& x) {
     if (n_ == cap_) {
@@ -346,12 +346,7 @@ class Vec {
  private:
   /// Room for `n` elements, growing at least twofold.
   void grow(size_t n) {
-    if (n > cap_) relocate(n > 2 * cap_ ? n : 2 * cap_);
-  }
-  void relocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) storage_overflow();
-    p_ = static_cast<T*>(grow_storage(p_, n * sizeof(T)));
-    cap_ = n;
+    if (n > cap_) reserve(n > 2 * cap_ ? n : 2 * cap_);
   }
 
   T* p_ = nullptr;
