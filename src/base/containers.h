@@ -29,6 +29,15 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
 
+// A small member of a template, inlined where it is used instead of being
+// compiled once more for every type that instantiates it: the compiler's
+// cost is mostly per function.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEL_INLINE __attribute__((always_inline)) inline
+#else
+#define ZEL_INLINE inline
+#endif
+
 namespace zel {
 
 // `std::move` and `std::forward`, without <utility>.
@@ -234,9 +243,12 @@ class Vec {
     }
     return *this;
   }
-  ~Vec() {
-    clear();
-    free_storage(p_);
+  ZEL_INLINE ~Vec() {
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      free_storage(p_);
+    } else {
+      destroy();
+    }
   }
 
   size_t size() const { return n_; }
@@ -255,7 +267,7 @@ class Vec {
   T& back() { return p_[n_ - 1]; }
   const T& back() const { return p_[n_ - 1]; }
 
-  void reserve(size_t n) {
+  ZEL_INLINE void reserve(size_t n) {
     if (n > cap_) p_ = static_cast<T*>(grow_storage(p_, cap_, n, sizeof(T)));
   }
   void push_back(const T& x) {
@@ -283,14 +295,14 @@ class Vec {
   }
   void pop_back() { p_[--n_].~T(); }
   /// Drops the elements from `i` on.
-  void truncate(size_t i) {
+  ZEL_INLINE void truncate(size_t i) {
     if constexpr (std::is_trivially_destructible_v<T>) {
       if (n_ > i) n_ = i;
     } else {
-      while (n_ > i) p_[--n_].~T();
+      drop_from(i);
     }
   }
-  void clear() { truncate(0); }
+  ZEL_INLINE void clear() { truncate(0); }
   /// New elements are value-initialised (zeroed, for plain data).
   void resize(size_t n) {
     reserve(n);
@@ -345,8 +357,15 @@ class Vec {
 
  private:
   /// Room for `n` elements, growing at least twofold.
-  void grow(size_t n) {
+  ZEL_INLINE void grow(size_t n) {
     if (n > cap_) reserve(n > 2 * cap_ ? n : 2 * cap_);
+  }
+  void drop_from(size_t i) {
+    while (n_ > i) p_[--n_].~T();
+  }
+  void destroy() {
+    drop_from(0);
+    free_storage(p_);
   }
 
   T* p_ = nullptr;
