@@ -377,62 +377,27 @@ class Vec {
 struct None {};
 inline constexpr None none{};
 
-/// A `Maybe`'s value and whether it is set. A value that is plain data
-/// leaves the `Maybe` plain data too: a `Maybe<uint32_t>` comes back in
-/// registers, and needs no cleanup when an exception passes.
-template <class T, bool = std::is_trivially_copyable_v<T>&& std::is_trivially_destructible_v<T>>
-struct MaybeStorage {
-  MaybeStorage() {}  // NOLINT: the union needs a user-provided constructor
-  MaybeStorage(const MaybeStorage& o) : has_(o.has_) {
-    if (has_) new (&value_) T(o.value_);
-  }
-  MaybeStorage(MaybeStorage&& o) noexcept : has_(o.has_) {
-    if (has_) new (&value_) T(move(o.value_));
-  }
-  MaybeStorage& operator=(MaybeStorage o) {
-    reset();
-    if (o.has_) {
-      new (&value_) T(move(o.value_));
-      has_ = true;
-    }
-    return *this;
-  }
-  ~MaybeStorage() { reset(); }
-  void reset() {
-    if (has_) value_.~T();
-    has_ = false;
-  }
-
-  bool has_ = false;
-  union {
-    T value_;
-  };
-};
-
-template <class T>
-struct MaybeStorage<T, true> {
-  MaybeStorage() {}  // NOLINT: the union needs a user-provided constructor
-  void reset() { has_ = false; }
-
-  bool has_ = false;
-  union {
-    T value_;
-  };
-};
-
 /// An optional value, like `std::optional`.
 template <class T>
-class Maybe : private MaybeStorage<T> {
-  using MaybeStorage<T>::has_;
-  using MaybeStorage<T>::value_;
-
+class Maybe {
  public:
-  Maybe() {}                          // NOLINT: the union needs a user-provided constructor
-  Maybe(None) {}                      // NOLINT
-  Maybe(const T& v) { emplace(v); }   // NOLINT
-  Maybe(T&& v) { emplace(move(v)); }  // NOLINT
+  Maybe() {}      // NOLINT: the union needs a user-provided constructor
+  Maybe(None) {}  // NOLINT
+  Maybe(const T& v) : has_(true) { new (&value_) T(v); }   // NOLINT
+  Maybe(T&& v) : has_(true) { new (&value_) T(move(v)); }  // NOLINT
+  Maybe(const Maybe& o) : has_(o.has_) {
+    if (has_) new (&value_) T(o.value_);
+  }
+  Maybe(Maybe&& o) noexcept : has_(o.has_) {
+    if (has_) new (&value_) T(move(o.value_));
+  }
+  Maybe& operator=(Maybe o) {
+    reset();
+    if (o.has_) emplace(move(o.value_));
+    return *this;
+  }
+  ~Maybe() { reset(); }
 
-  using MaybeStorage<T>::reset;
   bool has_value() const { return has_; }
   explicit operator bool() const { return has_; }
   T& operator*() { return value_; }
@@ -446,6 +411,16 @@ class Maybe : private MaybeStorage<T> {
     has_ = true;
     return value_;
   }
+  void reset() {
+    if (has_) value_.~T();
+    has_ = false;
+  }
+
+ private:
+  bool has_ = false;
+  union {
+    T value_;
+  };
 };
 
 }  // namespace zel
