@@ -62,6 +62,12 @@ struct Build {
     /// "HOST" or "TARGET", for the `HOST_CXX` style of variable.
     kind: &'static str,
     msvc_target: bool,
+    /// The core is archived without a symbol index and linked whole (every
+    /// object of it is used anyway): GNU ar builds the index through its
+    /// plugins, LLVM's too where installed, 30 ms of a 1.4 s build, and the
+    /// linkers of Linux (bfd, gold, lld) need none to take a library whole.
+    /// Other systems get the usual archive.
+    whole: bool,
 }
 
 impl Build {
@@ -78,6 +84,7 @@ impl Build {
             unity: out.join("unity"),
             out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
+            whole: cfg("TARGET_OS") == "linux",
             target,
             kind,
         }
@@ -498,7 +505,7 @@ fn archive(build: &Build, lib: &Path, objects: &[String]) {
         if build.msvc_target {
             cmd.arg("/NOLOGO").arg(format!("/OUT:{}", lib.display()));
         } else {
-            cmd.arg("crs").arg(lib);
+            cmd.arg(if build.whole { "crS" } else { "crs" }).arg(lib);
         }
         for object in objects {
             cmd.arg(build.unity.join(object));
@@ -517,7 +524,11 @@ fn archive(build: &Build, lib: &Path, objects: &[String]) {
 
 fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
-    println!("cargo:rustc-link-lib=static=zel_core");
+    if build.whole {
+        println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
+    } else {
+        println!("cargo:rustc-link-lib=static=zel_core");
+    }
     let os = cfg("TARGET_OS");
     let stdlib = match build.setting("CXXSTDLIB") {
         Some(name) => name,
