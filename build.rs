@@ -22,11 +22,7 @@ fn main() {
     let build = Build::from_cargo();
     let compiler = find_compiler(&build);
     let command = compile_command(&build, &compiler);
-    let mut sources = Sources {
-        cpp: Vec::new(),
-        hash: 0,
-    };
-    read_sources(&build.src, "", &mut sources);
+    let sources = read_sources(&build.src);
     let parts = unit_count(sources.cpp.len());
     let units = unity_texts(sources.cpp, parts);
 
@@ -308,9 +304,19 @@ struct Source {
     size: usize,
 }
 
-/// Adds every `.cpp`, `.h` and `.inc` file under `dir`, whose path under
-/// `src/` is `prefix`, to `sources`.
-fn read_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
+/// Every `.cpp`, `.h` and `.inc` file under `src`.
+fn read_sources(src: &Path) -> Sources {
+    let mut sources = Sources {
+        cpp: Vec::new(),
+        hash: 0,
+    };
+    add_sources(src, "", &mut sources);
+    sources
+}
+
+/// Adds the files of `dir`, whose path under `src/` is `prefix`, and of the
+/// folders beneath it.
+fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(e) => fail_on("read", dir, e),
@@ -323,7 +329,7 @@ fn read_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
         let path = entry.path();
         let name = format!("{}{}", prefix, entry.file_name().to_string_lossy());
         if path.is_dir() {
-            read_sources(&path, &(name + "/"), sources);
+            add_sources(&path, &(name + "/"), sources);
         } else if name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".inc") {
             let text = match fs::read(&path) {
                 Ok(text) => text,
@@ -348,6 +354,8 @@ fn read_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
 const MAX_UNITS: usize = 4;
 
 fn unit_count(sources: usize) -> usize {
+    // Read digit by digit: `str::parse` would add more code to this script
+    // than the loop.
     let jobs = match env::var("NUM_JOBS") {
         Ok(n) => {
             let mut jobs = 0;
