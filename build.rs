@@ -149,6 +149,15 @@ fn push_all(list: &mut Vec<String>, words: &[&str]) {
     }
 }
 
+/// A command of a program and its arguments, `words` (not empty).
+fn command(words: &[String]) -> Command {
+    let mut cmd = Command::new(&words[0]);
+    for word in &words[1..] {
+        cmd.arg(word);
+    }
+    cmd
+}
+
 struct Compiler {
     /// The program and the arguments that came with it, as in
     /// `CXX="ccache c++"`.
@@ -165,26 +174,16 @@ fn find_compiler(build: &Build) -> Compiler {
         _ if build.msvc_target => push_all(&mut candidates, &["cl", "clang-cl"]),
         _ => push_all(&mut candidates, &["c++", "g++", "clang++"]),
     }
-    let mut tried = String::new();
     for candidate in &candidates {
         let mut words = Vec::new();
         push_words(&mut words, candidate);
-        let mut probe = Command::new(&words[0]);
-        for word in &words[1..] {
-            probe.arg(word);
-        }
+        let mut probe = command(&words);
         // `cl` knows no --version and fails without input: that it starts is
         // enough, and it names its version on stderr.
         probe.arg(if build.msvc_target { "/?" } else { "--version" });
         let output = match probe.output() {
             Ok(output) => output,
-            Err(_) => {
-                if !tried.is_empty() {
-                    tried += ", ";
-                }
-                tried += &format!("{:?}", candidate);
-                continue;
-            }
+            Err(_) => continue,
         };
         // Where the version line comes first: `cl` prints its help on
         // stdout and its version on stderr.
@@ -214,6 +213,13 @@ fn find_compiler(build: &Build) -> Compiler {
             version: version.to_string(),
             words,
         };
+    }
+    let mut tried = String::new();
+    for candidate in &candidates {
+        if !tried.is_empty() {
+            tried += ", ";
+        }
+        tried += &format!("{:?}", candidate);
     }
     fail(&format!(
         "zel_derive needs a C++17 compiler to build its core, and none was found (tried {}).\n\
@@ -439,7 +445,7 @@ fn fnv1a(mut hash: u64, bytes: &[u8]) -> u64 {
 fn compile_units(
     build: &Build,
     compiler: &Compiler,
-    command: &[String],
+    words: &[String],
     units: &[String],
 ) -> Vec<String> {
     let mut running = Vec::new();
@@ -451,11 +457,8 @@ fn compile_units(
         let source = format!("unit{}.cpp", i);
         let object = format!("unit{}.{}", i, if compiler.msvc { "obj" } else { "o" });
         write(&build.unity.join(&source), text);
-        let mut cmd = Command::new(&command[0]);
+        let mut cmd = command(words);
         cmd.current_dir(&build.unity);
-        for word in &command[1..] {
-            cmd.arg(word);
-        }
         if compiler.msvc {
             cmd.arg(format!("/Fo{}", object)).arg(source);
         } else {
