@@ -169,6 +169,7 @@ struct Compiler {
 
 fn find_compiler(build: &Build) -> Compiler {
     let mut candidates = Vec::new();
+    // A CXX of nothing but white space is no setting.
     match build.setting("CXX") {
         Some(cxx) if cxx.split_whitespace().next().is_some() => candidates.push(cxx),
         _ if build.msvc_target => push_all(&mut candidates, &["cl", "clang-cl"]),
