@@ -293,7 +293,8 @@ fn include_root(build: &Build) -> String {
             up.push("..");
         }
     }
-    // On another drive: cargo's variables are text, so this is too.
+    // On another drive, or not UTF-8 on the way there: the absolute path,
+    // which is, as cargo's variables are.
     build.src.to_string_lossy().into_owned()
 }
 
