@@ -3,15 +3,17 @@
 //!
 //! Deliberately free of dependencies: it only needs a C++17 compiler and an
 //! archiver. It is itself compiled in every clean build, so it stays plain:
-//! no generic code of its own, and the compilers run as child processes. What
-//! it builds for comes from cargo's variables, never from `cfg!`, which would
+//! no generic code of its own, few of the standard library's generics (loops
+//! and `match` rather than closures and iterator chains, `String` for every
+//! word of a command), and the compilers run as child processes. What it
+//! builds for comes from cargo's variables, never from `cfg!`, which would
 //! describe the machine running this script.
 
 use std::env;
-use std::ffi::OsString;
 use std::fs;
+use std::io;
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Output, Stdio};
+use std::process::{self, Command, Output, Stdio};
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
@@ -19,11 +21,12 @@ fn main() {
     println!("cargo:rerun-if-changed=src");
     let build = Build::from_cargo();
     let compiler = find_compiler(&build);
-    let flags = compile_flags(&build, &compiler);
+    let command = compile_command(&build, &compiler);
     let sources = read_sources(&build.src);
-    let units = unity_texts(&sources, unit_count(&sources));
+    let parts = unit_count(sources.cpp.len());
+    let units = unity_texts(sources.cpp, parts);
 
-    let fingerprint = fingerprint(&compiler, &flags, &sources, &units);
+    let fingerprint = fingerprint(&compiler, &command, sources.hash, &units);
     let stamp = build.out.join("core.fingerprint");
     let lib = build.out.join(if build.msvc_target {
         "zel_core.lib" // the MSVC linker looks for `NAME.lib`, whoever compiled
@@ -32,8 +35,13 @@ fn main() {
     });
     // Cargo reruns this script when anything in `src/` changes, the Rust
     // files too: the core is rebuilt only when what it is built from did.
-    if !(lib.exists() && fs::read_to_string(&stamp).map_or(false, |s| s == fingerprint)) {
-        let objects = compile_units(&build, &compiler, &flags, &units);
+    let built = lib.exists()
+        && match fs::read_to_string(&stamp) {
+            Ok(old) => old == fingerprint,
+            Err(_) => false,
+        };
+    if !built {
+        let objects = compile_units(&build, &compiler, &command, &units);
         archive(&build, &lib, &objects);
         write(&stamp, &fingerprint);
     }
@@ -44,10 +52,18 @@ fn main() {
 struct Build {
     src: PathBuf,
     out: PathBuf,
+    /// Where the unity files are written and compiled.
+    unity: PathBuf,
     target: String,
     /// "HOST" or "TARGET", for the `HOST_CXX` style of variable.
     kind: &'static str,
     msvc_target: bool,
+    /// The core is archived without a symbol index and linked whole (every
+    /// object of it is used anyway): GNU ar builds the index through its
+    /// plugins, LLVM's too where installed, 30 ms of a 1.4 s build, and the
+    /// linkers of Linux (bfd, gold, lld) need none to take a library whole.
+    /// Other systems get the usual archive.
+    whole: bool,
 }
 
 impl Build {
@@ -58,10 +74,13 @@ impl Build {
         } else {
             "TARGET"
         };
+        let out = PathBuf::from(var("OUT_DIR"));
         Build {
             src: PathBuf::from(var("CARGO_MANIFEST_DIR")).join("src"),
-            out: PathBuf::from(var("OUT_DIR")),
+            unity: out.join("unity"),
+            out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
+            whole: cfg("TARGET_OS") == "linux",
             target,
             kind,
         }
@@ -70,21 +89,32 @@ impl Build {
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
     /// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
     fn setting(&self, name: &str) -> Option<String> {
+        let mut underscored = String::new();
+        for c in self.target.chars() {
+            underscored.push(if c == '-' { '_' } else { c });
+        }
         let names = [
             format!("{}_{}", name, self.target),
-            format!("{}_{}", name, self.target.replace('-', "_")),
+            format!("{}_{}", name, underscored),
             format!("{}_{}", self.kind, name),
             name.to_string(),
         ];
+        let mut found = None;
         for n in &names {
             println!("cargo:rerun-if-env-changed={}", n);
+            if found.is_none() {
+                found = env::var(n).ok();
+            }
         }
-        names.iter().find_map(|n| env::var(n).ok())
+        found
     }
 }
 
 fn var(name: &str) -> String {
-    env::var(name).unwrap_or_else(|_| fail(&format!("cargo did not set {}", name)))
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => fail(&format!("cargo did not set {}", name)),
+    }
 }
 
 fn cfg(name: &str) -> String {
@@ -96,168 +126,233 @@ fn fail(message: &str) -> ! {
     process::exit(1);
 }
 
+fn fail_on(doing: &str, path: &Path, e: io::Error) -> ! {
+    fail(&format!("cannot {} {}: {}", doing, path.display(), e))
+}
+
 fn write(path: &Path, text: &str) {
     if let Err(e) = fs::write(path, text) {
-        fail(&format!("cannot write {}: {}", path.display(), e));
+        fail_on("write", path, e);
     }
 }
 
+/// Appends each word of `text`, as split at white space.
+fn push_words(list: &mut Vec<String>, text: &str) {
+    for word in text.split_whitespace() {
+        list.push(word.to_string());
+    }
+}
+
+fn push_all(list: &mut Vec<String>, words: &[&str]) {
+    for word in words {
+        list.push(word.to_string());
+    }
+}
+
+/// A command of a program and its arguments, `words` (not empty).
+fn command(words: &[String]) -> Command {
+    let mut cmd = Command::new(&words[0]);
+    for word in &words[1..] {
+        cmd.arg(word);
+    }
+    cmd
+}
+
 struct Compiler {
-    program: OsString,
-    /// Arguments that came with it, as in `CXX="ccache c++"`.
-    leading: Vec<OsString>,
+    /// The program and the arguments that came with it, as in
+    /// `CXX="ccache c++"`.
+    words: Vec<String>,
     /// The first line it printed when asked for its version.
     version: String,
     msvc: bool,
 }
 
 fn find_compiler(build: &Build) -> Compiler {
-    let given = build.setting("CXX").filter(|cxx| !cxx.trim().is_empty());
-    let candidates: Vec<String> = match given {
-        Some(cxx) => vec![cxx],
-        None if build.msvc_target => vec!["cl".into(), "clang-cl".into()],
-        None => vec!["c++".into(), "g++".into(), "clang++".into()],
-    };
+    let mut candidates = Vec::new();
+    // A CXX of nothing but white space is no setting.
+    match build.setting("CXX") {
+        Some(cxx) if cxx.split_whitespace().next().is_some() => candidates.push(cxx),
+        _ if build.msvc_target => push_all(&mut candidates, &["cl", "clang-cl"]),
+        _ => push_all(&mut candidates, &["c++", "g++", "clang++"]),
+    }
     for candidate in &candidates {
-        let mut words = candidate.split_whitespace().map(OsString::from);
-        let program = words.next().unwrap_or_default();
-        let leading: Vec<OsString> = words.collect();
+        let mut words = Vec::new();
+        push_words(&mut words, candidate);
+        let mut probe = command(&words);
         // `cl` knows no --version and fails without input: that it starts is
         // enough, and it names its version on stderr.
-        let probe = Command::new(&program)
-            .args(&leading)
-            .arg(if build.msvc_target { "/?" } else { "--version" })
-            .stdin(Stdio::null())
-            .output();
-        if let Ok(output) = probe {
-            // Where the version line comes first: `cl` prints its help on
-            // stdout and its version on stderr.
-            let (first, second) = if build.msvc_target {
-                (&output.stderr, &output.stdout)
-            } else {
-                (&output.stdout, &output.stderr)
-            };
-            let printed =
-                String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
-            let version = printed.lines().find(|l| !l.trim().is_empty());
-            let name = Path::new(&program)
-                .file_stem()
-                .map(|s| s.to_string_lossy().to_lowercase())
-                .unwrap_or_default();
-            // The flag style follows the compiler's family, known by its
-            // name; only a compiler of unknown name takes the target's.
-            let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
-            return Compiler {
-                msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
-                version: version.unwrap_or_default().trim().to_string(),
-                program,
-                leading,
-            };
+        probe.arg(if build.msvc_target { "/?" } else { "--version" });
+        let output = match probe.output() {
+            Ok(output) => output,
+            Err(_) => continue,
+        };
+        // Where the version line comes first: `cl` prints its help on
+        // stdout and its version on stderr.
+        let (first, second) = if build.msvc_target {
+            (&output.stderr, &output.stdout)
+        } else {
+            (&output.stdout, &output.stderr)
+        };
+        let printed =
+            String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
+        let mut version = "";
+        for line in printed.split('\n') {
+            if line.split_whitespace().next().is_some() {
+                version = line;
+                break;
+            }
         }
+        let name = match Path::new(&words[0]).file_stem() {
+            Some(stem) => stem.to_string_lossy().to_lowercase(),
+            None => String::new(),
+        };
+        // The flag style follows the compiler's family, known by its name;
+        // only a compiler of unknown name takes the target's.
+        let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
+        return Compiler {
+            msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
+            version: version.to_string(),
+            words,
+        };
+    }
+    let mut tried = String::new();
+    for candidate in &candidates {
+        if !tried.is_empty() {
+            tried += ", ";
+        }
+        tried += &format!("{:?}", candidate);
     }
     fail(&format!(
-        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {:?}).\n\
+        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {}).\n\
          Install one, or set CXX to the one to use:\n\
          - Debian, Ubuntu: sudo apt-get install g++\n\
          - Fedora: sudo dnf install gcc-c++\n\
          - macOS: xcode-select --install\n\
          - Windows: Visual Studio Build Tools with \"Desktop development with C++\", \
          then build from its Developer Command Prompt",
-        candidates
+        tried
     ))
 }
 
-fn compile_flags(build: &Build, compiler: &Compiler) -> Vec<OsString> {
-    let mut flags: Vec<OsString> = Vec::new();
+/// The command every unity file is compiled with, but for the file's names:
+/// the compiler, its words and its flags.
+fn compile_command(build: &Build, compiler: &Compiler) -> Vec<String> {
+    let mut command = Vec::new();
+    for word in &compiler.words {
+        command.push(word.clone());
+    }
     if compiler.msvc {
-        let crt_static = cfg("TARGET_FEATURE").split(',').any(|f| f == "crt-static");
-        let runtime = if crt_static { "/MT" } else { "/MD" };
-        for f in ["/std:c++17", "/EHsc", "/O2", "/nologo", runtime, "/c"] {
-            flags.push(f.into());
+        let mut runtime = "/MD";
+        for feature in cfg("TARGET_FEATURE").split(',') {
+            if feature == "crt-static" {
+                runtime = "/MT";
+            }
         }
-        let mut include = OsString::from("/I");
-        include.push(include_root(build));
-        flags.push(include);
+        push_all(
+            &mut command,
+            &["/std:c++17", "/EHsc", "/O2", "/nologo", runtime, "/c"],
+        );
+        command.push(format!("/I{}", include_root(build)));
     } else {
         // -Og: the core's hot paths are plain loops over plain data, which
         // -Og runs nearly as fast as -O1 (faster than the core before it
         // dropped the standard containers, at -O1), for a third less
         // compile time (bench/COMPILE_TIME.md). Clang takes -Og as -O1.
-        for f in ["-std=c++17", "-fvisibility=hidden", "-Og"] {
-            flags.push(f.into());
-        }
+        push_all(&mut command, &["-std=c++17", "-fvisibility=hidden", "-Og"]);
         if cfg("TARGET_OS") != "windows" {
-            flags.push("-fPIC".into());
+            command.push("-fPIC".to_string());
         }
-        flags.push("-I".into());
-        flags.push(include_root(build).into());
+        command.push("-I".to_string());
+        command.push(include_root(build));
     }
     if let Some(extra) = build.setting("CXXFLAGS") {
-        flags.extend(extra.split_whitespace().map(OsString::from));
+        push_words(&mut command, &extra);
     }
-    flags
+    command
 }
 
-/// `src/` as seen from the folder the unity files are compiled in
-/// (`unity_dir`): relative where it can be, so that the command and what the
-/// preprocessor prints name no checkout, and a compiler cache can hit for
-/// another checkout of the same sources (with the target folder at the same
-/// place inside it, as cargo's default is).
-fn include_root(build: &Build) -> PathBuf {
-    let dir = unity_dir(build);
-    if let Err(e) = fs::create_dir_all(&dir) {
-        fail(&format!("cannot create {}: {}", dir.display(), e));
+/// `src/` as seen from the folder the unity files are compiled in: relative
+/// where it can be, so that the command and what the preprocessor prints name
+/// no checkout, and a compiler cache can hit for another checkout of the same
+/// sources (with the target folder at the same place inside it, as cargo's
+/// default is).
+fn include_root(build: &Build) -> String {
+    if let Err(e) = fs::create_dir_all(&build.unity) {
+        fail_on("create", &build.unity, e);
     }
     // Resolved first, since `..` leaves a symbolic link's target, not the link.
-    if let (Ok(from), Ok(to)) = (fs::canonicalize(&dir), fs::canonicalize(&build.src)) {
+    if let (Ok(from), Ok(to)) = (fs::canonicalize(&build.unity), fs::canonicalize(&build.src)) {
         let mut up = PathBuf::new();
         for base in from.ancestors() {
             if let Ok(rest) = to.strip_prefix(base) {
-                return up.join(rest);
+                if let Some(relative) = up.join(rest).to_str() {
+                    return relative.to_string();
+                }
+                break;
             }
             up.push("..");
         }
     }
-    build.src.clone() // on another drive
+    // On another drive, or not UTF-8 on the way there: the absolute path,
+    // which is, as cargo's variables are.
+    build.src.to_string_lossy().into_owned()
 }
 
-fn unity_dir(build: &Build) -> PathBuf {
-    build.out.join("unity")
+/// The core's files: its `.cpp` sources, and a hash of every file.
+struct Sources {
+    cpp: Vec<Source>,
+    /// Summed per file, so that the order folders are read in does not matter.
+    hash: u64,
 }
 
-/// A file of the core: its path under `src/`, with `/` between folders.
+/// A `.cpp` file of the core: its path under `src/`, with `/` between
+/// folders, and its size.
 struct Source {
     name: String,
-    text: Vec<u8>,
+    size: usize,
 }
 
 /// Every `.cpp`, `.h` and `.inc` file under `src`.
-fn read_sources(src: &Path) -> Vec<Source> {
-    let mut sources = Vec::new();
-    let mut dirs = vec![src.to_path_buf()];
-    while let Some(dir) = dirs.pop() {
-        let entries = fs::read_dir(&dir)
-            .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
-        for entry in entries.flatten() {
-            let path = entry.path();
-            let ext = path.extension().and_then(|e| e.to_str()).unwrap_or("");
-            if path.is_dir() {
-                dirs.push(path);
-            } else if ext == "cpp" || ext == "h" || ext == "inc" {
-                let mut name = String::new();
-                for part in path.strip_prefix(src).unwrap_or(&path).iter() {
-                    if !name.is_empty() {
-                        name.push('/');
-                    }
-                    name.push_str(&part.to_string_lossy());
-                }
-                let text = fs::read(&path)
-                    .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", path.display(), e)));
-                sources.push(Source { name, text });
+fn read_sources(src: &Path) -> Sources {
+    let mut sources = Sources {
+        cpp: Vec::new(),
+        hash: 0,
+    };
+    add_sources(src, "", &mut sources);
+    sources
+}
+
+/// Adds the files of `dir`, whose path under `src/` is `prefix`, and of the
+/// folders beneath it.
+fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
+    let entries = match fs::read_dir(dir) {
+        Ok(entries) => entries,
+        Err(e) => fail_on("read", dir, e),
+    };
+    for entry in entries {
+        let entry = match entry {
+            Ok(entry) => entry,
+            Err(_) => continue,
+        };
+        let path = entry.path();
+        let name = format!("{}{}", prefix, entry.file_name().to_string_lossy());
+        if path.is_dir() {
+            add_sources(&path, &(name + "/"), sources);
+        } else if name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".inc") {
+            let text = match fs::read(&path) {
+                Ok(text) => text,
+                Err(e) => fail_on("read", &path, e),
+            };
+            let hash = fnv1a(fnv1a(FNV_OFFSET, name.as_bytes()), &text);
+            sources.hash = sources.hash.wrapping_add(hash);
+            if name.ends_with(".cpp") {
+                sources.cpp.push(Source {
+                    name,
+                    size: text.len(),
+                });
             }
         }
     }
-    sources
 }
 
 /// Every source parses the same standard headers, which costs more than the
@@ -266,10 +361,24 @@ fn read_sources(src: &Path) -> Vec<Source> {
 /// figures on 2 and 15 cores).
 const MAX_UNITS: usize = 4;
 
-fn unit_count(sources: &[Source]) -> usize {
-    let jobs: Option<usize> = env::var("NUM_JOBS").ok().and_then(|n| n.parse().ok());
-    let cpp = sources.iter().filter(|s| s.name.ends_with(".cpp")).count();
-    jobs.unwrap_or(1).min(MAX_UNITS).min(cpp).max(1)
+fn unit_count(sources: usize) -> usize {
+    // Read digit by digit: `str::parse` would add more code to this script
+    // than the loop.
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(n) => {
+            let mut jobs = 0;
+            for digit in n.bytes() {
+                if !digit.is_ascii_digit() {
+                    jobs = 1;
+                    break;
+                }
+                jobs = (jobs * 10 + usize::from(digit - b'0')).min(MAX_UNITS);
+            }
+            jobs
+        }
+        Err(_) => 1,
+    };
+    jobs.min(MAX_UNITS).min(sources).max(1)
 }
 
 /// The texts of `parts` unity files that include the `.cpp` sources between
@@ -279,19 +388,19 @@ fn unit_count(sources: &[Source]) -> usize {
 /// unique across all of `src/`. The includes are relative to the `-I` root,
 /// so the same sources give the same texts in any checkout, which lets
 /// compiler caches hit.
-fn unity_texts(sources: &[Source], parts: usize) -> Vec<String> {
-    let mut left: Vec<&Source> = sources
-        .iter()
-        .filter(|s| s.name.ends_with(".cpp"))
-        .collect();
-    let mut texts = vec![String::new(); parts];
-    let mut sizes = vec![0; parts];
+fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
+    let mut texts = Vec::new();
+    for _ in 0..parts {
+        texts.push(String::new());
+    }
+    let mut sizes = [0; MAX_UNITS];
     while !left.is_empty() {
+        // The largest, the first by name among equals: the texts do not
+        // depend on the order the folders were read in.
         let mut pick = 0;
-        for (i, s) in left.iter().enumerate() {
-            let best = left[pick];
-            let (size, best_size) = (s.text.len(), best.text.len());
-            if size > best_size || (size == best_size && s.name < best.name) {
+        for i in 1..left.len() {
+            let (s, best) = (&left[i], &left[pick]);
+            if s.size > best.size || (s.size == best.size && s.name < best.name) {
                 pick = i;
             }
         }
@@ -302,82 +411,72 @@ fn unity_texts(sources: &[Source], parts: usize) -> Vec<String> {
                 smallest = i;
             }
         }
-        sizes[smallest] += source.text.len();
+        sizes[smallest] += source.size;
         texts[smallest] += &format!("#include \"{}\"\n", source.name);
     }
     texts
 }
 
 /// What the library is built from: the compiler (the one found on `PATH`
-/// too, by its version line), its flags, every source and the unity files.
-fn fingerprint(
-    compiler: &Compiler,
-    flags: &[OsString],
-    sources: &[Source],
-    units: &[String],
-) -> String {
-    // Summed per file, so that the order the folder is read in does not matter.
-    let mut sum: u64 = 0;
-    for source in sources {
-        sum = sum.wrapping_add(fnv1a(&[source.name.as_bytes(), &source.text]));
+/// too, by its version line), the command, every source and the unity files.
+fn fingerprint(compiler: &Compiler, command: &[String], sources: u64, units: &[String]) -> String {
+    let mut text = format!("version: {}\ncommand:", compiler.version);
+    for word in command {
+        text += &format!(" {:?}", word);
     }
-    let units: Vec<&[u8]> = units.iter().map(|u| u.as_bytes()).collect();
-    format!(
-        "compiler: {:?} {:?}\nversion: {}\nflags: {:?}\nsources: {:016x}\nunits: {:016x}\n",
-        compiler.program,
-        compiler.leading,
-        compiler.version,
-        flags,
-        sum,
-        fnv1a(&units)
-    )
+    text += &format!("\nsources: {:016x}\n", sources);
+    for unit in units {
+        text += "unit:\n";
+        text += unit;
+    }
+    text
 }
 
-/// The 64-bit FNV-1a hash of the parts, each followed by a zero byte.
-fn fnv1a(parts: &[&[u8]]) -> u64 {
-    let mut hash: u64 = 0xcbf2_9ce4_8422_2325;
-    for part in parts {
-        for byte in part.iter().chain(&[0]) {
-            hash = (hash ^ u64::from(*byte)).wrapping_mul(0x0100_0000_01b3);
-        }
+const FNV_OFFSET: u64 = 0xcbf2_9ce4_8422_2325;
+
+/// Continues the 64-bit FNV-1a `hash` over `bytes`, then a zero byte.
+fn fnv1a(mut hash: u64, bytes: &[u8]) -> u64 {
+    for byte in bytes {
+        hash = (hash ^ u64::from(*byte)).wrapping_mul(0x0100_0000_01b3);
     }
-    hash
+    hash.wrapping_mul(0x0100_0000_01b3)
 }
 
 /// Writes the unity files and compiles them all at once (there are no more
-/// of them than cargo's jobs); returns the objects.
+/// of them than cargo's jobs); returns the objects, named in `build.unity`.
 fn compile_units(
     build: &Build,
     compiler: &Compiler,
-    flags: &[OsString],
+    words: &[String],
     units: &[String],
-) -> Vec<PathBuf> {
-    let dir = unity_dir(build);
-    let mut running: Vec<(Command, std::io::Result<Child>)> = Vec::new();
+) -> Vec<String> {
+    let mut running = Vec::new();
     let mut objects = Vec::new();
+    let mut failures = String::new();
     for (i, text) in units.iter().enumerate() {
         // Named relative to the folder they are compiled in, so that a
         // compiler cache sees the same command from any target directory.
         let source = format!("unit{}.cpp", i);
         let object = format!("unit{}.{}", i, if compiler.msvc { "obj" } else { "o" });
-        write(&dir.join(&source), text);
-        let mut cmd = Command::new(&compiler.program);
-        cmd.current_dir(&dir).args(&compiler.leading).args(flags);
+        write(&build.unity.join(&source), text);
+        let mut cmd = command(words);
+        cmd.current_dir(&build.unity);
         if compiler.msvc {
             cmd.arg(format!("/Fo{}", object)).arg(source);
         } else {
-            cmd.args(["-c", &source, "-o", &object]);
+            cmd.arg("-c").arg(source).arg("-o").arg(&object);
         }
         cmd.stdin(Stdio::null())
             .stdout(Stdio::piped())
             .stderr(Stdio::piped());
-        let child = cmd.spawn();
-        running.push((cmd, child));
-        objects.push(dir.join(object));
+        match cmd.spawn() {
+            Ok(child) => running.push((cmd, child)),
+            Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
+        }
+        objects.push(object);
     }
-    let mut failures = String::new();
     for (cmd, child) in running {
-        match child.and_then(Child::wait_with_output) {
+        match child.wait_with_output() {
             Ok(output) if output.status.success() => {}
             Ok(output) => failures += &failure_report(&cmd, &output),
             Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
@@ -400,48 +499,57 @@ fn failure_report(cmd: &Command, output: &Output) -> String {
     )
 }
 
-fn archive(build: &Build, lib: &Path, objects: &[PathBuf]) {
+/// Archives `objects`, which are in `build.unity`, as `lib`, with the first
+/// archiver that runs.
+fn archive(build: &Build, lib: &Path, objects: &[String]) {
     let _ = fs::remove_file(lib);
-    let (candidates, leading): (Vec<String>, Vec<OsString>) = if build.msvc_target {
-        let mut out = OsString::from("/OUT:");
-        out.push(lib);
-        (
-            vec!["lib.exe".into(), "llvm-lib".into()],
-            vec!["/NOLOGO".into(), out],
-        )
+    let mut candidates = Vec::new();
+    if build.msvc_target {
+        push_all(&mut candidates, &["lib.exe", "llvm-lib"]);
     } else {
-        let ar = build
-            .setting("AR")
-            .map_or_else(|| vec!["ar".into(), "llvm-ar".into()], |ar| vec![ar]);
-        (ar, vec!["crs".into(), lib.into()])
-    };
+        match build.setting("AR") {
+            Some(ar) => candidates.push(ar),
+            None => push_all(&mut candidates, &["ar", "llvm-ar"]),
+        }
+    }
+    let mut tried = String::new();
     for program in &candidates {
         let mut cmd = Command::new(program);
-        cmd.args(&leading).args(objects);
+        if build.msvc_target {
+            cmd.arg("/NOLOGO").arg(format!("/OUT:{}", lib.display()));
+        } else {
+            cmd.arg(if build.whole { "crS" } else { "crs" }).arg(lib);
+        }
+        for object in objects {
+            cmd.arg(build.unity.join(object));
+        }
         match cmd.output() {
             Ok(output) if output.status.success() => return,
             Ok(output) => fail(&failure_report(&cmd, &output)),
-            Err(e) if e.kind() == std::io::ErrorKind::NotFound => continue,
-            Err(e) => fail(&format!("cannot run {:?}: {}", cmd, e)),
+            Err(e) => tried += &format!("\n  {:?}: {}", program, e),
         }
     }
     fail(&format!(
-        "no archiver was found (tried {:?}); install binutils or set AR",
-        candidates
+        "no archiver could be run; install binutils or set AR. Tried:{}",
+        tried
     ))
 }
 
 fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
-    println!("cargo:rustc-link-lib=static=zel_core");
+    if build.whole {
+        println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
+    } else {
+        println!("cargo:rustc-link-lib=static=zel_core");
+    }
     let os = cfg("TARGET_OS");
     let stdlib = match build.setting("CXXSTDLIB") {
         Some(name) => name,
         None if build.msvc_target => String::new(),
         None if cfg("TARGET_VENDOR") == "apple" || os == "freebsd" || os == "openbsd" => {
-            "c++".into()
+            "c++".to_string()
         }
-        None => "stdc++".into(),
+        None => "stdc++".to_string(),
     };
     if !stdlib.is_empty() {
         println!("cargo:rustc-link-lib={}", stdlib);

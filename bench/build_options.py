@@ -29,7 +29,7 @@ import expansion as E
 import stress_crates as S
 
 # What the patches replace in build.rs.
-UNITS_LINE = "jobs.unwrap_or(1).min(MAX_UNITS)"
+UNITS_LINE = "jobs.min(MAX_UNITS)"
 OPT_FLAG = '"-Og"'
 
 

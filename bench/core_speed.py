@@ -134,7 +134,7 @@ def abi(tree):
 
 
 def build_flags(tree, cxxflags):
-    """The GNU-style flags of the tree's build.rs (`for f in ["-std=c++17",
+    """The GNU-style flags of the tree's build.rs (the list `["-std=c++17",
     ...]`, plus -fPIC as it adds on Unix); `cxxflags`, if given, replaces its
     optimisation level."""
     listed = re.search(r'\[("-std=c\+\+17"[^\]]*)\]', read(os.path.join(tree, "build.rs")))
