@@ -116,9 +116,10 @@ def unity_files(crate, target):
     return max(found, key=os.path.getmtime)
 
 
-def instructions(cmd, cwd):
+def instructions(cmd, cwd, cpu):
     """The instructions the compiler proper ran (its largest process)."""
-    err = subprocess.run(["valgrind", "--tool=lackey", "--basic-counts=yes", "--trace-children=yes"] + cmd,
+    err = subprocess.run(["taskset", "-c", cpu, "valgrind", "--tool=lackey", "--basic-counts=yes",
+                          "--trace-children=yes"] + cmd,
                          cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
     return max(int(m.replace(",", "")) for m in re.findall(r"guest instrs:\s+([\d,]+)", err))
 
@@ -141,7 +142,7 @@ def compare_units(args):
                 after = resource.getrusage(resource.RUSAGE_CHILDREN)
                 times[label, name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
             B.note("  round {}/{}".format(i + 1, args.runs))
-        counts = {(l, n): instructions(cmd, unity) for l, n, unity, cmd in files} if args.instructions else {}
+        counts = {(l, n): instructions(cmd, unity, args.cpu) for l, n, unity, cmd in files} if args.instructions else {}
         rows = []
         for label, name, unity, _ in files:
             t = times[label, name]
