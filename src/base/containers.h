@@ -364,7 +364,7 @@ class Vec {
     while (n_ > i) p_[--n_].~T();
   }
   void destroy() {
-    drop_from(0);
+    for (size_t i = 0; i < n_; ++i) p_[i].~T();
     free_storage(p_);
   }
 
