@@ -141,8 +141,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
         other => malformed(&format!("unknown status {}", other)),
     }
-    let text = check(&reply, &flat.entries).unwrap_or_else(|why| malformed(&why));
-    let out = build(&reply.tokens, text, &flat, &mut clock);
+    let out = build(&reply, &flat, &mut clock);
     clock.lap();
     clock.report(reply.tokens.len());
     out
@@ -210,19 +209,19 @@ fn malformed(why: &str) -> ! {
 }
 
 /// The input as the core sees it, plus the compiler's token behind every entry.
-#[derive(Default)]
 struct Flat {
     entries: Vec<InEntry>,
     text: String,
-    /// The tree behind each entry; none behind the end of a group.
-    trees: Vec<Option<TokenTree>>,
-    /// Each entry's span (of a group's end, the closing one), read once: the
-    /// output asks for a few of them many times.
+    /// The tree behind each entry; behind the end of a group, a stand-in
+    /// that `check_token` never lets be re-emitted.
+    trees: Vec<TokenTree>,
+    /// The call site's span, then each entry's (of a group's end, the
+    /// closing one), read once: the output asks for a few of them many times.
     spans: Vec<Span>,
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: Option<TokenTree>, span: Span) {
+    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree, span: Span) {
         // Entry indices travel as i32 spans, text offsets as u32.
         if self.entries.len() >= i32::MAX as usize
             || self.text.len() + text.len() > u32::MAX as usize
@@ -243,7 +242,13 @@ impl Flat {
 }
 
 fn flatten(input: TokenStream) -> Flat {
-    let mut flat = Flat::default();
+    let mut flat = Flat {
+        entries: Vec::new(),
+        text: String::new(),
+        trees: Vec::new(),
+        spans: Vec::new(),
+    };
+    flat.spans.push(Span::call_site());
     // The delimiter and closing span of the group each level belongs to; the
     // outermost level has none.
     let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
@@ -252,7 +257,8 @@ fn flatten(input: TokenStream) -> Flat {
             Some(tree) => tree,
             None => {
                 if let Some((_, Some((delimiter, close)))) = stack.pop() {
-                    flat.push(ZEL_IN_CLOSE, delimiter, "", None, close);
+                    let stand_in = TokenTree::Punct(Punct::new('#', Spacing::Alone));
+                    flat.push(ZEL_IN_CLOSE, delimiter, "", stand_in, close);
                 }
                 continue;
             }
@@ -265,7 +271,7 @@ fn flatten(input: TokenStream) -> Flat {
                     group.stream().into_iter(),
                     Some((delimiter, group.span_close())),
                 ));
-                flat.push(ZEL_IN_OPEN, delimiter, "", Some(tree), span);
+                flat.push(ZEL_IN_OPEN, delimiter, "", tree, span);
             }
             TokenTree::Ident(ident) => {
                 let text = ident.to_string();
@@ -273,7 +279,7 @@ fn flatten(input: TokenStream) -> Flat {
                     Some(name) => (ZEL_IDENT_RAW, name),
                     None => (ZEL_IDENT_PLAIN, text.as_str()),
                 };
-                flat.push(ZEL_IN_IDENT, raw, name, Some(tree), span);
+                flat.push(ZEL_IN_IDENT, raw, name, tree, span);
             }
             TokenTree::Punct(punct) => {
                 let joint = match punct.spacing() {
@@ -282,11 +288,11 @@ fn flatten(input: TokenStream) -> Flat {
                 };
                 let mut buf = [0; 4];
                 let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(ZEL_IN_PUNCT, joint, text, Some(tree), span);
+                flat.push(ZEL_IN_PUNCT, joint, text, tree, span);
             }
             TokenTree::Literal(literal) => {
                 let text = literal.to_string();
-                flat.push(ZEL_IN_LITERAL, 0, &text, Some(tree), span);
+                flat.push(ZEL_IN_LITERAL, 0, &text, tree, span);
             }
         }
     }
@@ -362,86 +368,104 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
 }
 
-/// Checks all that `build` relies on, so that building cannot go wrong
-/// halfway, and returns the text. The text is checked as UTF-8 once, each
-/// token's range within it by its ends.
-fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
-    let text = str::from_utf8(&reply.text)
-        .map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))?;
-    let bytes = text.as_bytes();
-    let tokens = reply.tokens.as_slice();
-    let mut depth = 0usize;
-    // Index loops here and in `build`: the crate runs unoptimised in users'
-    // builds, where every iterator step is a call.
-    let mut i = 0;
-    while i < tokens.len() {
-        let t = &tokens[i];
-        let fail = |why: String| match OUT_KINDS.get(t.kind as usize) {
-            Some(kind) => Err(format!("token {} ({}): {}", i, kind, why)),
-            None => Err(format!("token {}: {}", i, why)),
-        };
-        if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
-            return fail(format!("span {} is not an input entry", t.span));
-        }
-        match t.kind {
-            ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
-                // In u64, where the sum cannot overflow on any target.
-                let end = t.text_off as u64 + t.text_len as u64;
-                if end > text.len() as u64 {
-                    return fail(format!(
-                        "its text {}..{} is outside the text of {} bytes",
-                        t.text_off,
-                        end,
-                        text.len()
-                    ));
-                }
-                let (start, end) = (t.text_off as usize, end as usize);
-                if !starts_char(bytes, start) || !starts_char(bytes, end) {
-                    return fail(format!("its text {}..{} splits a character", start, end));
-                }
-                let max_flag = if t.kind == ZEL_OUT_IDENT {
-                    ZEL_IDENT_RAW
-                } else {
-                    ZEL_SPACING_JOINT
-                };
-                if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > max_flag {
-                    return fail(format!("flag {} is out of range", t.flag));
-                }
-                if t.kind == ZEL_OUT_PUNCT
-                    && (t.text_len != 1 || bytes[start] >= 128 || !IS_PUNCT[bytes[start] as usize])
-                {
-                    return fail(format!(
-                        "{:?} is not a punctuation character",
-                        &text[start..end]
-                    ));
-                }
-            }
-            ZEL_OUT_OPEN if t.flag > ZEL_DELIM_NONE => {
-                return fail(format!("delimiter {} is out of range", t.flag))
-            }
-            ZEL_OUT_OPEN => depth += 1,
-            ZEL_OUT_CLOSE if depth == 0 => {
-                return fail("a group is closed that was not opened".to_string())
-            }
-            ZEL_OUT_CLOSE => depth -= 1,
-            ZEL_OUT_INPUT => match entries.get(t.input as usize) {
-                None => return fail(format!("input entry {} does not exist", t.input)),
-                Some(e) if e.kind == ZEL_IN_CLOSE => {
-                    return fail(format!(
-                        "input entry {} is a {}, the end of a group",
-                        t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
-                    ))
-                }
-                Some(_) => {}
-            },
-            kind => return fail(format!("unknown kind {}", kind)),
-        }
-        i += 1;
+/// What is wrong with one token of the answer; `refusal` words it.
+#[derive(Clone, Copy)]
+enum Fault {
+    Span,
+    TextOutside,
+    SplitsChar,
+    Flag,
+    NotPunct,
+    Delimiter,
+    Unopened,
+    NoInput,
+    InputIsClose,
+    Kind,
+}
+
+/// The answer's text, checked as UTF-8 once: each token's range within it
+/// is then checked by its ends.
+fn answer_text(text: &[u8]) -> Result<&str, String> {
+    str::from_utf8(text).map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))
+}
+
+/// Checks one token of the answer for all that `build` relies on, keeping
+/// `depth`, the number of groups open before it.
+fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize) -> Option<Fault> {
+    if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
+        return Some(Fault::Span);
     }
-    if depth != 0 {
-        return Err(format!("groups left open at the end: {}", depth));
+    match t.kind {
+        ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
+            // In u64, where the sum cannot overflow on any target.
+            let end = t.text_off as u64 + t.text_len as u64;
+            if end > text.len() as u64 {
+                return Some(Fault::TextOutside);
+            }
+            let (start, end) = (t.text_off as usize, end as usize);
+            if !starts_char(text, start) || !starts_char(text, end) {
+                return Some(Fault::SplitsChar);
+            }
+            if (t.kind == ZEL_OUT_IDENT && t.flag > ZEL_IDENT_RAW)
+                || (t.kind == ZEL_OUT_PUNCT && t.flag > ZEL_SPACING_JOINT)
+            {
+                return Some(Fault::Flag);
+            }
+            if t.kind == ZEL_OUT_PUNCT
+                && (t.text_len != 1 || text[start] >= 128 || !IS_PUNCT[text[start] as usize])
+            {
+                return Some(Fault::NotPunct);
+            }
+        }
+        ZEL_OUT_OPEN if t.flag > ZEL_DELIM_NONE => return Some(Fault::Delimiter),
+        ZEL_OUT_OPEN => *depth += 1,
+        ZEL_OUT_CLOSE if *depth == 0 => return Some(Fault::Unopened),
+        ZEL_OUT_CLOSE => *depth -= 1,
+        ZEL_OUT_INPUT if t.input as usize >= entries.len() => return Some(Fault::NoInput),
+        ZEL_OUT_INPUT if entries[t.input as usize].kind == ZEL_IN_CLOSE => {
+            return Some(Fault::InputIsClose)
+        }
+        ZEL_OUT_INPUT => {}
+        _ => return Some(Fault::Kind),
     }
-    Ok(text)
+    None
+}
+
+/// The words for token `i`'s fault. Cold: reached once, on the way out.
+#[cold]
+#[inline(never)]
+fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
+    let end = t.text_off as u64 + t.text_len as u64;
+    let why = match fault {
+        Fault::Span => format!("span {} is not an input entry", t.span),
+        Fault::TextOutside => format!(
+            "its text {}..{} is outside the text of {} bytes",
+            t.text_off,
+            end,
+            text.len()
+        ),
+        Fault::SplitsChar => format!("its text {}..{} splits a character", t.text_off, end),
+        Fault::Flag => format!("flag {} is out of range", t.flag),
+        // The range is within the text and on character boundaries.
+        Fault::NotPunct => format!(
+            "{:?} is not a punctuation character",
+            &text[t.text_off as usize..end as usize]
+        ),
+        Fault::Delimiter => format!("delimiter {} is out of range", t.flag),
+        Fault::Unopened => "a group is closed that was not opened".to_string(),
+        Fault::NoInput => format!("input entry {} does not exist", t.input),
+        Fault::InputIsClose => format!(
+            "input entry {} is a {}, the end of a group",
+            t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
+        ),
+        Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
+    };
+    format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
+}
+
+/// The fault of an answer whose groups are not all closed at its end.
+fn left_open(depth: usize) -> String {
+    format!("groups left open at the end: {}", depth)
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -463,120 +487,111 @@ const IS_PUNCT: [bool; 128] = {
     table
 };
 
-/// Rebuilds the checked tokens into the compiler's trees.
-fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> TokenStream {
-    let mut leaves = Leaves::new(text, &flat.spans);
-    let mut groups = Groups::default();
+/// Checks the core's answer and rebuilds it into the compiler's trees, in
+/// one pass: each token is checked before anything is made from it, so a
+/// malformed answer is refused with the words of its first fault. Index
+/// loops: the crate runs unoptimised in users' builds, where every iterator
+/// step is a call.
+fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
+    let text = match answer_text(&reply.text) {
+        Ok(text) => text,
+        Err(why) => malformed(&why),
+    };
+    let bytes = text.as_bytes();
+    let tokens: &[OutToken] = &reply.tokens;
     // Slices, not vectors, are indexed without a call when unoptimised.
-    let inputs: &[Option<TokenTree>] = &flat.trees;
+    let entries: &[InEntry] = &flat.entries;
+    let inputs: &[TokenTree] = &flat.trees;
+    let mut leaves = Leaves::new(text, &flat.spans);
+    let mut groups = Groups {
+        trees: Vec::with_capacity(tokens.len()),
+        open: Vec::new(),
+    };
+    let mut depth = 0;
     let mut i = 0;
     while i < tokens.len() {
         let t = &tokens[i];
+        if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
+            malformed(&refusal(i, t, fault, text));
+        }
         i += 1;
         let tree = match t.kind {
             ZEL_OUT_OPEN => {
-                groups.open(delimiter(t.flag), leaves.span(t.span));
+                groups.open.push((t.flag, t.span, groups.trees.len()));
                 continue;
             }
-            ZEL_OUT_CLOSE => groups.close(clock),
-            ZEL_OUT_INPUT => match &inputs[t.input as usize] {
-                Some(tree) => tree.clone(),
-                None => malformed("the end of a group re-emitted"),
-            },
+            ZEL_OUT_CLOSE => groups.close(&leaves, clock),
+            ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
             _ => leaves.leaf(t),
         };
         groups.trees.push(tree);
     }
-    groups.finish(clock)
-}
-
-fn delimiter(flag: u8) -> Delimiter {
-    match flag {
-        ZEL_DELIM_PAREN => Delimiter::Parenthesis,
-        ZEL_DELIM_BRACE => Delimiter::Brace,
-        ZEL_DELIM_BRACKET => Delimiter::Bracket,
-        _ => Delimiter::None,
+    if depth != 0 {
+        malformed(&left_open(depth));
     }
+    let trees = groups.trees;
+    clock.hand_over(|| trees.into_iter().collect())
 }
 
 /// The groups being rebuilt: the trees of every open level in one vector,
-/// each level starting where its group's entry in `open` says.
-#[derive(Default)]
+/// each level starting where its group's entry in `open` says (with the
+/// group's delimiter and span as the core gave them).
 struct Groups {
     trees: Vec<TokenTree>,
-    open: Vec<(Delimiter, Span, usize)>,
+    open: Vec<(u8, i32, usize)>,
 }
 
 impl Groups {
-    fn open(&mut self, delimiter: Delimiter, span: Span) {
-        self.open.push((delimiter, span, self.trees.len()));
-    }
-
-    /// The innermost open group, closed (`check` made sure there is one).
-    fn close(&mut self, clock: &mut Clock) -> TokenTree {
+    /// The innermost open group, closed (`check_token` made sure there is one).
+    fn close(&mut self, leaves: &Leaves, clock: &mut Clock) -> TokenTree {
         let (delimiter, span, start) = match self.open.pop() {
             Some(level) => level,
             None => malformed("unbalanced groups"),
         };
         let trees = self.trees.split_off(start);
         let stream = clock.hand_over(|| trees.into_iter().collect());
+        let delimiter = match delimiter {
+            ZEL_DELIM_PAREN => Delimiter::Parenthesis,
+            ZEL_DELIM_BRACE => Delimiter::Brace,
+            ZEL_DELIM_BRACKET => Delimiter::Bracket,
+            _ => Delimiter::None,
+        };
         let mut group = Group::new(delimiter, stream);
-        group.set_span(span);
+        // A new group has the call site's span.
+        if span != ZEL_SPAN_CALL_SITE {
+            group.set_span(leaves.span(span));
+        }
         TokenTree::Group(group)
     }
-
-    fn finish(self, clock: &mut Clock) -> TokenStream {
-        if !self.open.is_empty() {
-            malformed("unbalanced groups");
-        }
-        let trees = self.trees;
-        clock.hand_over(|| trees.into_iter().collect())
-    }
 }
 
-/// Makes the leaf trees. Each distinct identifier and literal is made once
-/// per request and then cloned: a new `Ident` is validated and interned,
-/// a new `Literal` is lexed by the compiler, while a clone is a copy. The
-/// core writes each distinct text once, so its offset names it; the
+/// Makes the leaf trees. Each distinct punctuation, identifier and literal
+/// is made once per request and then cloned: a new `Ident` is validated and
+/// interned, a new `Literal` is lexed by the compiler, while a clone is a
+/// copy. Each tree made keeps the span it was last given, as an input entry
+/// index, so that a clone asked for with the same one needs no `set_span`.
+/// The core writes each distinct text once, so its offset names it; the
 /// generators make few distinct ones (the `0` of `self.0`, the type's name)
 /// many times over. A lookup is one index whatever the number of distinct
-/// texts (a 30,000-variant enum has 30,000 discriminants), so the caches
-/// need no cap; they live for one request.
+/// texts (a 30,000-variant enum has 30,000 discriminants), so the cache
+/// needs no cap; it lives for one request.
 struct Leaves<'a> {
     text: &'a str,
+    /// The call site's span, then each input entry's.
     spans: &'a [Span],
-    call_site: Span,
-    /// By text offset: 0, or 1 + the index in `idents` of the plain
-    /// identifier made from the text there.
-    ident_at: Vec<u32>,
-    idents: Vec<(u32, Ident)>,
-    /// The same for literals.
-    literal_at: Vec<u32>,
-    literals: Vec<(u32, Literal)>,
+    /// By text offset: 0, or 1 + the index in `made` of the identifier or
+    /// literal made from the text there.
+    made_at: Vec<u32>,
+    /// The same by punctuation character and spacing (`2 * char + flag`).
+    punct_at: [u32; 256],
+    made: Vec<Made>,
 }
 
-/// The tree made from the `len` bytes of text at `off`: a clone of the one
-/// made before, or a new one from `make`, kept for next time.
-#[inline(always)]
-fn cached<T: Clone>(
-    at: &mut [u32],
-    made: &mut Vec<(u32, T)>,
-    off: usize,
+struct Made {
+    kind: u8,
     len: u32,
-    make: impl FnOnce() -> T,
-) -> T {
-    if off >= at.len() {
-        return make(); // an empty text at the very end
-    }
-    let slot = at[off] as usize;
-    let before: &[(u32, T)] = made;
-    if slot != 0 && slot <= before.len() && before[slot - 1].0 == len {
-        return before[slot - 1].1.clone();
-    }
-    let tree = make();
-    made.push((len, tree.clone()));
-    at[off] = made.len() as u32;
-    tree
+    span: i32,
+    tree: TokenTree,
 }
 
 impl<'a> Leaves<'a> {
@@ -584,74 +599,85 @@ impl<'a> Leaves<'a> {
         Leaves {
             text,
             spans,
-            call_site: Span::call_site(),
-            ident_at: vec![0; text.len()],
-            idents: Vec::new(),
-            literal_at: vec![0; text.len()],
-            literals: Vec::new(),
+            made_at: vec![0; text.len()],
+            punct_at: [0; 256],
+            made: Vec::new(),
         }
     }
 
-    /// The span of input entry `s`, or the call site.
+    /// The span of input entry `s`, or the call site's for -1.
     #[inline(always)]
     fn span(&self, s: i32) -> Span {
-        if s < 0 {
-            return self.call_site;
-        }
-        self.spans[s as usize]
+        self.spans[(s + 1) as usize]
     }
 
+    /// The tree of a checked ident, punct, literal or string token.
     fn leaf(&mut self, t: &OutToken) -> TokenTree {
+        let off = t.text_off as usize;
+        let at = match t.kind {
+            ZEL_OUT_PUNCT => 2 * self.text.as_bytes()[off] as usize + t.flag as usize,
+            // Raw identifiers and strings are rare: made anew each time.
+            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => return self.make(t),
+            ZEL_OUT_STRING => return self.make(t),
+            // An empty text at the very end has no slot.
+            _ if off >= self.made_at.len() => return self.make(t),
+            _ => off,
+        };
+        let slot = if t.kind == ZEL_OUT_PUNCT {
+            self.punct_at[at]
+        } else {
+            self.made_at[at]
+        } as usize;
+        let made: &mut [Made] = &mut self.made;
+        if slot != 0 && made[slot - 1].kind == t.kind && made[slot - 1].len == t.text_len {
+            let m = &mut made[slot - 1];
+            if m.span != t.span {
+                m.tree.set_span(self.spans[(t.span + 1) as usize]);
+                m.span = t.span;
+            }
+            return m.tree.clone();
+        }
+        let tree = self.make(t);
+        self.made.push(Made {
+            kind: t.kind,
+            len: t.text_len,
+            span: t.span,
+            tree: tree.clone(),
+        });
+        let slot = self.made.len() as u32;
+        if t.kind == ZEL_OUT_PUNCT {
+            self.punct_at[at] = slot;
+        } else {
+            self.made_at[at] = slot;
+        }
+        tree
+    }
+
+    /// A new tree for a checked leaf token.
+    fn make(&self, t: &OutToken) -> TokenTree {
         let span = self.span(t.span);
         let off = t.text_off as usize;
-        // Only a tree that is not cached needs its text.
-        let all = self.text;
-        let text = || &all[off..off + t.text_len as usize];
-        match t.kind {
+        let text = &self.text[off..off + t.text_len as usize];
+        let mut tree = match t.kind {
             ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
-                TokenTree::Ident(Ident::new_raw(text(), span))
+                return TokenTree::Ident(Ident::new_raw(text, span))
             }
-            ZEL_OUT_IDENT => {
-                let mut ident = cached(
-                    &mut self.ident_at,
-                    &mut self.idents,
-                    off,
-                    t.text_len,
-                    || Ident::new(text(), span),
-                );
-                ident.set_span(span);
-                TokenTree::Ident(ident)
-            }
+            ZEL_OUT_IDENT => return TokenTree::Ident(Ident::new(text, span)),
             ZEL_OUT_PUNCT => {
                 let spacing = match t.flag {
                     ZEL_SPACING_JOINT => Spacing::Joint,
                     _ => Spacing::Alone,
                 };
-                let mut punct = Punct::new(self.text.as_bytes()[off] as char, spacing);
-                punct.set_span(span);
-                TokenTree::Punct(punct)
+                TokenTree::Punct(Punct::new(text.as_bytes()[0] as char, spacing))
             }
-            ZEL_OUT_LITERAL => {
-                let mut literal = cached(
-                    &mut self.literal_at,
-                    &mut self.literals,
-                    off,
-                    t.text_len,
-                    || {
-                        text().parse::<Literal>().unwrap_or_else(|_| {
-                            malformed(&format!("{:?} is not one literal", text()))
-                        })
-                    },
-                );
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-            _ => {
-                let mut literal = Literal::string(text());
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-        }
+            ZEL_OUT_LITERAL => match text.parse::<Literal>() {
+                Ok(literal) => TokenTree::Literal(literal),
+                Err(_) => malformed(&format!("{:?} is not one literal", text)),
+            },
+            _ => TokenTree::Literal(Literal::string(text)),
+        };
+        tree.set_span(span);
+        tree
     }
 }
 
@@ -691,15 +717,20 @@ mod tests {
         }
     }
 
+    /// The checks of `build`'s pass, without the building.
     fn checked(tokens: Vec<OutToken>, text: &[u8], input: &[u8]) -> Result<(), String> {
-        let reply = Reply {
-            calls: 1,
-            status: ZEL_OK,
-            tokens,
-            text: text.to_vec(),
-            fault: None,
-        };
-        check(&reply, &entries(input)).map(|_| ())
+        let text = answer_text(text)?;
+        let entries = entries(input);
+        let mut depth = 0;
+        for (i, t) in tokens.iter().enumerate() {
+            if let Some(fault) = check_token(t, text.as_bytes(), &entries, &mut depth) {
+                return Err(refusal(i, t, fault, text));
+            }
+        }
+        if depth != 0 {
+            return Err(left_open(depth));
+        }
+        Ok(())
     }
 
     #[test]
