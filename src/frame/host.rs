@@ -391,6 +391,7 @@ fn answer_text(text: &[u8]) -> Result<&str, String> {
 
 /// Checks one token of the answer for all that `build` relies on, keeping
 /// `depth`, the number of groups open before it.
+#[inline(always)]
 fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize) -> Option<Fault> {
     if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
         return Some(Fault::Span);
@@ -489,9 +490,22 @@ const IS_PUNCT: [bool; 128] = {
 
 /// Checks the core's answer and rebuilds it into the compiler's trees, in
 /// one pass: each token is checked before anything is made from it, so a
-/// malformed answer is refused with the words of its first fault. Index
-/// loops: the crate runs unoptimised in users' builds, where every iterator
-/// step is a call.
+/// malformed answer is refused with the words of its first fault.
+///
+/// Each distinct punctuation, identifier and literal is made once per
+/// request and then cloned: a new `Ident` is validated and interned, a new
+/// `Literal` is lexed by the compiler, while a clone is a copy. Each tree
+/// made keeps the span it was last given, as an input entry index, so that
+/// a clone asked for with the same one needs no `set_span`. The core writes
+/// each distinct text once, so its offset names it; the generators make few
+/// distinct ones (the `0` of `self.0`, the type's name) many times over. A
+/// lookup is one index whatever the number of distinct texts (a
+/// 30,000-variant enum has 30,000 discriminants), so the cache needs no cap;
+/// it lives for one request.
+///
+/// Written for unoptimised code, as users' builds run it: index loops over
+/// slices taken once, since every iterator step, and every index into or
+/// dereference of a vector, is a call there.
 fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     let text = match answer_text(&reply.text) {
         Ok(text) => text,
@@ -499,10 +513,18 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     };
     let bytes = text.as_bytes();
     let tokens: &[OutToken] = &reply.tokens;
-    // Slices, not vectors, are indexed without a call when unoptimised.
     let entries: &[InEntry] = &flat.entries;
     let inputs: &[TokenTree] = &flat.trees;
-    let mut leaves = Leaves::new(text, &flat.spans);
+    // The call site's span, then each input entry's: index `span + 1`.
+    let spans: &[Span] = &flat.spans;
+    // By text offset (one past the end too: an empty text there): 0, or
+    // 1 + the index in `made` of the identifier or literal made from it.
+    let mut made_at = vec![0u32; text.len() + 1];
+    let made_at: &mut [u32] = &mut made_at;
+    // The same for punctuation, by character and spacing (`2 * char + flag`).
+    let mut punct_at = [0u32; 256];
+    let mut made_trees: Vec<Made> = Vec::new();
+    let mut made: &mut [Made] = &mut made_trees;
     let mut groups = Groups {
         trees: Vec::with_capacity(tokens.len()),
         open: Vec::new(),
@@ -515,15 +537,49 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
             malformed(&refusal(i, t, fault, text));
         }
         i += 1;
-        let tree = match t.kind {
+        let off = t.text_off as usize;
+        let slot = match t.kind {
             ZEL_OUT_OPEN => {
                 groups.open.push((t.flag, t.span, groups.trees.len()));
                 continue;
             }
-            ZEL_OUT_CLOSE => groups.close(&leaves, clock),
-            ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
-            _ => leaves.leaf(t),
+            ZEL_OUT_CLOSE => {
+                let tree = groups.close(spans, clock);
+                groups.trees.push(tree);
+                continue;
+            }
+            ZEL_OUT_INPUT => {
+                groups.trees.push(inputs[t.input as usize].clone());
+                continue;
+            }
+            ZEL_OUT_PUNCT => &mut punct_at[2 * bytes[off] as usize + t.flag as usize],
+            ZEL_OUT_LITERAL => &mut made_at[off],
+            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_PLAIN => &mut made_at[off],
+            // Raw identifiers and strings are rare: made anew each time.
+            _ => {
+                groups.trees.push(make(t, text, spans));
+                continue;
+            }
         };
+        let s = *slot as usize;
+        if s != 0 && made[s - 1].kind == t.kind && made[s - 1].len == t.text_len {
+            let m = &mut made[s - 1];
+            if m.span != t.span {
+                m.tree.set_span(spans[(t.span + 1) as usize]);
+                m.span = t.span;
+            }
+            groups.trees.push(m.tree.clone());
+            continue;
+        }
+        let tree = make(t, text, spans);
+        made_trees.push(Made {
+            kind: t.kind,
+            len: t.text_len,
+            span: t.span,
+            tree: tree.clone(),
+        });
+        *slot = made_trees.len() as u32;
+        made = &mut made_trees;
         groups.trees.push(tree);
     }
     if depth != 0 {
@@ -531,6 +587,42 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     }
     let trees = groups.trees;
     clock.hand_over(|| trees.into_iter().collect())
+}
+
+/// A tree made for the answer, with the kind, text length and span (as an
+/// input entry index) of the token it was made for.
+struct Made {
+    kind: u8,
+    len: u32,
+    span: i32,
+    tree: TokenTree,
+}
+
+/// A new tree for a checked ident, punct, literal or string token.
+fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
+    let span = spans[(t.span + 1) as usize];
+    let off = t.text_off as usize;
+    let text = &text[off..off + t.text_len as usize];
+    let mut tree = match t.kind {
+        ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
+            return TokenTree::Ident(Ident::new_raw(text, span))
+        }
+        ZEL_OUT_IDENT => return TokenTree::Ident(Ident::new(text, span)),
+        ZEL_OUT_PUNCT => {
+            let spacing = match t.flag {
+                ZEL_SPACING_JOINT => Spacing::Joint,
+                _ => Spacing::Alone,
+            };
+            TokenTree::Punct(Punct::new(text.as_bytes()[0] as char, spacing))
+        }
+        ZEL_OUT_LITERAL => match text.parse::<Literal>() {
+            Ok(literal) => TokenTree::Literal(literal),
+            Err(_) => malformed(&format!("{:?} is not one literal", text)),
+        },
+        _ => TokenTree::Literal(Literal::string(text)),
+    };
+    tree.set_span(span);
+    tree
 }
 
 /// The groups being rebuilt: the trees of every open level in one vector,
@@ -543,7 +635,7 @@ struct Groups {
 
 impl Groups {
     /// The innermost open group, closed (`check_token` made sure there is one).
-    fn close(&mut self, leaves: &Leaves, clock: &mut Clock) -> TokenTree {
+    fn close(&mut self, spans: &[Span], clock: &mut Clock) -> TokenTree {
         let (delimiter, span, start) = match self.open.pop() {
             Some(level) => level,
             None => malformed("unbalanced groups"),
@@ -559,125 +651,9 @@ impl Groups {
         let mut group = Group::new(delimiter, stream);
         // A new group has the call site's span.
         if span != ZEL_SPAN_CALL_SITE {
-            group.set_span(leaves.span(span));
+            group.set_span(spans[(span + 1) as usize]);
         }
         TokenTree::Group(group)
-    }
-}
-
-/// Makes the leaf trees. Each distinct punctuation, identifier and literal
-/// is made once per request and then cloned: a new `Ident` is validated and
-/// interned, a new `Literal` is lexed by the compiler, while a clone is a
-/// copy. Each tree made keeps the span it was last given, as an input entry
-/// index, so that a clone asked for with the same one needs no `set_span`.
-/// The core writes each distinct text once, so its offset names it; the
-/// generators make few distinct ones (the `0` of `self.0`, the type's name)
-/// many times over. A lookup is one index whatever the number of distinct
-/// texts (a 30,000-variant enum has 30,000 discriminants), so the cache
-/// needs no cap; it lives for one request.
-struct Leaves<'a> {
-    text: &'a str,
-    /// The call site's span, then each input entry's.
-    spans: &'a [Span],
-    /// By text offset: 0, or 1 + the index in `made` of the identifier or
-    /// literal made from the text there.
-    made_at: Vec<u32>,
-    /// The same by punctuation character and spacing (`2 * char + flag`).
-    punct_at: [u32; 256],
-    made: Vec<Made>,
-}
-
-struct Made {
-    kind: u8,
-    len: u32,
-    span: i32,
-    tree: TokenTree,
-}
-
-impl<'a> Leaves<'a> {
-    fn new(text: &'a str, spans: &'a [Span]) -> Leaves<'a> {
-        Leaves {
-            text,
-            spans,
-            made_at: vec![0; text.len()],
-            punct_at: [0; 256],
-            made: Vec::new(),
-        }
-    }
-
-    /// The span of input entry `s`, or the call site's for -1.
-    #[inline(always)]
-    fn span(&self, s: i32) -> Span {
-        self.spans[(s + 1) as usize]
-    }
-
-    /// The tree of a checked ident, punct, literal or string token.
-    fn leaf(&mut self, t: &OutToken) -> TokenTree {
-        let off = t.text_off as usize;
-        let at = match t.kind {
-            ZEL_OUT_PUNCT => 2 * self.text.as_bytes()[off] as usize + t.flag as usize,
-            // Raw identifiers and strings are rare: made anew each time.
-            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => return self.make(t),
-            ZEL_OUT_STRING => return self.make(t),
-            // An empty text at the very end has no slot.
-            _ if off >= self.made_at.len() => return self.make(t),
-            _ => off,
-        };
-        let slot = if t.kind == ZEL_OUT_PUNCT {
-            self.punct_at[at]
-        } else {
-            self.made_at[at]
-        } as usize;
-        let made: &mut [Made] = &mut self.made;
-        if slot != 0 && made[slot - 1].kind == t.kind && made[slot - 1].len == t.text_len {
-            let m = &mut made[slot - 1];
-            if m.span != t.span {
-                m.tree.set_span(self.spans[(t.span + 1) as usize]);
-                m.span = t.span;
-            }
-            return m.tree.clone();
-        }
-        let tree = self.make(t);
-        self.made.push(Made {
-            kind: t.kind,
-            len: t.text_len,
-            span: t.span,
-            tree: tree.clone(),
-        });
-        let slot = self.made.len() as u32;
-        if t.kind == ZEL_OUT_PUNCT {
-            self.punct_at[at] = slot;
-        } else {
-            self.made_at[at] = slot;
-        }
-        tree
-    }
-
-    /// A new tree for a checked leaf token.
-    fn make(&self, t: &OutToken) -> TokenTree {
-        let span = self.span(t.span);
-        let off = t.text_off as usize;
-        let text = &self.text[off..off + t.text_len as usize];
-        let mut tree = match t.kind {
-            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
-                return TokenTree::Ident(Ident::new_raw(text, span))
-            }
-            ZEL_OUT_IDENT => return TokenTree::Ident(Ident::new(text, span)),
-            ZEL_OUT_PUNCT => {
-                let spacing = match t.flag {
-                    ZEL_SPACING_JOINT => Spacing::Joint,
-                    _ => Spacing::Alone,
-                };
-                TokenTree::Punct(Punct::new(text.as_bytes()[0] as char, spacing))
-            }
-            ZEL_OUT_LITERAL => match text.parse::<Literal>() {
-                Ok(literal) => TokenTree::Literal(literal),
-                Err(_) => malformed(&format!("{:?} is not one literal", text)),
-            },
-            _ => TokenTree::Literal(Literal::string(text)),
-        };
-        tree.set_span(span);
-        tree
     }
 }
 
