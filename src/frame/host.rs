@@ -173,12 +173,12 @@ impl Clock {
         self.laps.push(std::time::Instant::now());
     }
 
-    /// Runs `hand_over`, a call that gives trees to the compiler, whose
-    /// time is the compiler's rather than the rebuild's.
-    fn hand_over(&mut self, hand_over: impl FnOnce() -> TokenStream) -> TokenStream {
+    /// Gives trees to the compiler as a stream: that call's time is the
+    /// compiler's rather than the rebuild's.
+    fn hand_over(&mut self, trees: std::vec::Drain<TokenTree>) -> TokenStream {
         #[cfg(feature = "bench-timing")]
         let start = std::time::Instant::now();
-        let stream = hand_over();
+        let stream = trees.collect();
         #[cfg(feature = "bench-timing")]
         {
             self.handed_over += start.elapsed();
@@ -525,10 +525,13 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     let mut punct_at = [0u32; 256];
     let mut made_trees: Vec<Made> = Vec::new();
     let mut made: &mut [Made] = &mut made_trees;
-    let mut groups = Groups {
-        trees: Vec::with_capacity(tokens.len()),
-        open: Vec::new(),
-    };
+    // The trees of every open level in one vector, each level starting
+    // where its group's entry in `levels` says (with the delimiter and span
+    // the core gave the group); the entry of the level at depth `d` is
+    // `levels[d]`, kept past its close for the next group at that depth.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+    let mut levels_kept: Vec<(u8, i32, usize)> = Vec::new();
+    let mut levels: &mut [(u8, i32, usize)] = &mut levels_kept;
     let mut depth = 0;
     let mut i = 0;
     while i < tokens.len() {
@@ -539,17 +542,24 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
         i += 1;
         let off = t.text_off as usize;
         let slot = match t.kind {
+            // `check_token` has counted the group in `depth`.
+            ZEL_OUT_OPEN if depth > levels.len() => {
+                levels_kept.push((t.flag, t.span, trees.len()));
+                levels = &mut levels_kept;
+                continue;
+            }
             ZEL_OUT_OPEN => {
-                groups.open.push((t.flag, t.span, groups.trees.len()));
+                levels[depth - 1] = (t.flag, t.span, trees.len());
                 continue;
             }
             ZEL_OUT_CLOSE => {
-                let tree = groups.close(spans, clock);
-                groups.trees.push(tree);
+                let (delimiter, span, start) = levels[depth];
+                let stream = clock.hand_over(trees.drain(start..));
+                trees.push(group(delimiter, span, stream, spans));
                 continue;
             }
             ZEL_OUT_INPUT => {
-                groups.trees.push(inputs[t.input as usize].clone());
+                trees.push(inputs[t.input as usize].clone());
                 continue;
             }
             ZEL_OUT_PUNCT => &mut punct_at[2 * bytes[off] as usize + t.flag as usize],
@@ -557,7 +567,7 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
             ZEL_OUT_IDENT if t.flag == ZEL_IDENT_PLAIN => &mut made_at[off],
             // Raw identifiers and strings are rare: made anew each time.
             _ => {
-                groups.trees.push(make(t, text, spans));
+                trees.push(make(t, text, spans));
                 continue;
             }
         };
@@ -568,7 +578,7 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
                 m.tree.set_span(spans[(t.span + 1) as usize]);
                 m.span = t.span;
             }
-            groups.trees.push(m.tree.clone());
+            trees.push(m.tree.clone());
             continue;
         }
         let tree = make(t, text, spans);
@@ -580,13 +590,12 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
         });
         *slot = made_trees.len() as u32;
         made = &mut made_trees;
-        groups.trees.push(tree);
+        trees.push(tree);
     }
     if depth != 0 {
         malformed(&left_open(depth));
     }
-    let trees = groups.trees;
-    clock.hand_over(|| trees.into_iter().collect())
+    clock.hand_over(trees.drain(..))
 }
 
 /// A tree made for the answer, with the kind, text length and span (as an
@@ -625,36 +634,20 @@ fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
     tree
 }
 
-/// The groups being rebuilt: the trees of every open level in one vector,
-/// each level starting where its group's entry in `open` says (with the
-/// group's delimiter and span as the core gave them).
-struct Groups {
-    trees: Vec<TokenTree>,
-    open: Vec<(u8, i32, usize)>,
-}
-
-impl Groups {
-    /// The innermost open group, closed (`check_token` made sure there is one).
-    fn close(&mut self, spans: &[Span], clock: &mut Clock) -> TokenTree {
-        let (delimiter, span, start) = match self.open.pop() {
-            Some(level) => level,
-            None => malformed("unbalanced groups"),
-        };
-        let trees = self.trees.split_off(start);
-        let stream = clock.hand_over(|| trees.into_iter().collect());
-        let delimiter = match delimiter {
-            ZEL_DELIM_PAREN => Delimiter::Parenthesis,
-            ZEL_DELIM_BRACE => Delimiter::Brace,
-            ZEL_DELIM_BRACKET => Delimiter::Bracket,
-            _ => Delimiter::None,
-        };
-        let mut group = Group::new(delimiter, stream);
-        // A new group has the call site's span.
-        if span != ZEL_SPAN_CALL_SITE {
-            group.set_span(spans[(span + 1) as usize]);
-        }
-        TokenTree::Group(group)
+/// A group of the answer, from its delimiter flag and span as checked.
+fn group(delimiter: u8, span: i32, stream: TokenStream, spans: &[Span]) -> TokenTree {
+    let delimiter = match delimiter {
+        ZEL_DELIM_PAREN => Delimiter::Parenthesis,
+        ZEL_DELIM_BRACE => Delimiter::Brace,
+        ZEL_DELIM_BRACKET => Delimiter::Bracket,
+        _ => Delimiter::None,
+    };
+    let mut group = Group::new(delimiter, stream);
+    // A new group has the call site's span.
+    if span != ZEL_SPAN_CALL_SITE {
+        group.set_span(spans[(span + 1) as usize]);
     }
+    TokenTree::Group(group)
 }
 
 #[cfg(test)]
