@@ -175,10 +175,10 @@ impl Clock {
 
     /// Gives trees to the compiler as a stream: that call's time is the
     /// compiler's rather than the rebuild's.
-    fn hand_over(&mut self, trees: std::vec::Drain<TokenTree>) -> TokenStream {
+    fn hand_over(&mut self, trees: Vec<TokenTree>) -> TokenStream {
         #[cfg(feature = "bench-timing")]
         let start = std::time::Instant::now();
-        let stream = trees.collect();
+        let stream = trees.into_iter().collect();
         #[cfg(feature = "bench-timing")]
         {
             self.handed_over += start.elapsed();
@@ -554,7 +554,9 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
             }
             ZEL_OUT_CLOSE => {
                 let (delimiter, span, start) = levels[depth];
-                let stream = clock.hand_over(trees.drain(start..));
+                // Split off rather than drained: a vector's own iterator
+                // takes fewer calls a tree when unoptimised.
+                let stream = clock.hand_over(trees.split_off(start));
                 trees.push(group(delimiter, span, stream, spans));
                 continue;
             }
@@ -595,7 +597,7 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     if depth != 0 {
         malformed(&left_open(depth));
     }
-    clock.hand_over(trees.drain(..))
+    clock.hand_over(trees)
 }
 
 /// A tree made for the answer, with the kind, text length and span (as an
