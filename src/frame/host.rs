@@ -412,9 +412,7 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
             {
                 return Some(Fault::Flag);
             }
-            if t.kind == ZEL_OUT_PUNCT
-                && (t.text_len != 1 || text[start] >= 128 || !IS_PUNCT[text[start] as usize])
-            {
+            if t.kind == ZEL_OUT_PUNCT && (t.text_len != 1 || !IS_PUNCT[text[start] as usize]) {
                 return Some(Fault::NotPunct);
             }
         }
@@ -476,10 +474,10 @@ fn starts_char(bytes: &[u8], at: usize) -> bool {
     at >= bytes.len() || bytes[at] & 0xc0 != 0x80
 }
 
-/// `ZEL_PUNCT_CHARS` as a table by ASCII code.
-const IS_PUNCT: [bool; 128] = {
+/// `ZEL_PUNCT_CHARS` as a table by byte.
+const IS_PUNCT: [bool; 256] = {
     let chars = ZEL_PUNCT_CHARS.as_bytes();
-    let mut table = [false; 128];
+    let mut table = [false; 256];
     let mut i = 0;
     while i < chars.len() {
         table[chars[i] as usize] = true;
@@ -536,63 +534,90 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     let mut i = 0;
     while i < tokens.len() {
         let t = &tokens[i];
-        if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
-            malformed(&refusal(i, t, fault, text));
-        }
-        i += 1;
         let off = t.text_off as usize;
-        let slot = match t.kind {
-            // `check_token` has counted the group in `depth`.
-            ZEL_OUT_OPEN if depth > levels.len() => {
-                levels_kept.push((t.flag, t.span, trees.len()));
-                levels = &mut levels_kept;
-                continue;
+        // The leaves that the cache serves take a shorter check, which
+        // passes only where `check_token` would: punctuation is one ASCII
+        // byte (so within the text and on character boundaries), and an
+        // identifier or literal found in the cache has the offset and
+        // length of one checked before. A token that fails it goes on to
+        // `check_token`, which finds the fault and words it.
+        let span_ok = t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries.len() as i64;
+        let slot: &mut u32 = match t.kind {
+            ZEL_OUT_PUNCT
+                if span_ok
+                    && t.text_len == 1
+                    && off < bytes.len()
+                    && t.flag <= ZEL_SPACING_JOINT
+                    && IS_PUNCT[bytes[off] as usize] =>
+            {
+                &mut punct_at[2 * bytes[off] as usize + t.flag as usize]
             }
-            ZEL_OUT_OPEN => {
-                levels[depth - 1] = (t.flag, t.span, trees.len());
-                continue;
+            ZEL_OUT_IDENT | ZEL_OUT_LITERAL
+                if span_ok
+                    && (t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN)
+                    && off < made_at.len()
+                    && made_at[off] != 0
+                    && made[made_at[off] as usize - 1].kind == t.kind
+                    && made[made_at[off] as usize - 1].len == t.text_len =>
+            {
+                &mut made_at[off]
             }
-            ZEL_OUT_CLOSE => {
-                let (delimiter, span, start) = levels[depth];
-                // Split off rather than drained: a vector's own iterator
-                // takes fewer calls a tree when unoptimised.
-                let stream = clock.hand_over(trees.split_off(start));
-                trees.push(group(delimiter, span, stream, spans));
-                continue;
-            }
-            ZEL_OUT_INPUT => {
-                trees.push(inputs[t.input as usize].clone());
-                continue;
-            }
-            ZEL_OUT_PUNCT => &mut punct_at[2 * bytes[off] as usize + t.flag as usize],
-            ZEL_OUT_LITERAL => &mut made_at[off],
-            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_PLAIN => &mut made_at[off],
-            // Raw identifiers and strings are rare: made anew each time.
             _ => {
-                trees.push(make(t, text, spans));
+                if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
+                    malformed(&refusal(i, t, fault, text));
+                }
+                i += 1;
+                let tree = match t.kind {
+                    // `check_token` has counted the group in `depth`.
+                    ZEL_OUT_OPEN if depth > levels.len() => {
+                        levels_kept.push((t.flag, t.span, trees.len()));
+                        levels = &mut levels_kept;
+                        continue;
+                    }
+                    ZEL_OUT_OPEN => {
+                        levels[depth - 1] = (t.flag, t.span, trees.len());
+                        continue;
+                    }
+                    ZEL_OUT_CLOSE => {
+                        let (delimiter, span, start) = levels[depth];
+                        // Split off rather than drained: a vector's own
+                        // iterator takes fewer calls a tree when unoptimised.
+                        let stream = clock.hand_over(trees.split_off(start));
+                        group(delimiter, span, stream, spans)
+                    }
+                    ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
+                    // Met for the first time in this answer.
+                    ZEL_OUT_LITERAL | ZEL_OUT_IDENT
+                        if t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN =>
+                    {
+                        let tree = make(t, text, spans);
+                        made_at[off] = remember(&mut made_trees, t, &tree);
+                        made = &mut made_trees;
+                        tree
+                    }
+                    // Raw identifiers and strings are rare: made anew each time.
+                    _ => make(t, text, spans),
+                };
+                trees.push(tree);
                 continue;
             }
         };
+        i += 1;
         let s = *slot as usize;
-        if s != 0 && made[s - 1].kind == t.kind && made[s - 1].len == t.text_len {
-            let m = &mut made[s - 1];
-            if m.span != t.span {
-                m.tree.set_span(spans[(t.span + 1) as usize]);
-                m.span = t.span;
-            }
-            trees.push(m.tree.clone());
+        if s == 0 {
+            // Punctuation not made before.
+            let tree = make(t, text, spans);
+            *slot = remember(&mut made_trees, t, &tree);
+            made = &mut made_trees;
+            trees.push(tree);
             continue;
         }
-        let tree = make(t, text, spans);
-        made_trees.push(Made {
-            kind: t.kind,
-            len: t.text_len,
-            span: t.span,
-            tree: tree.clone(),
-        });
-        *slot = made_trees.len() as u32;
-        made = &mut made_trees;
-        trees.push(tree);
+        let m = &mut made[s - 1];
+        if m.span != t.span {
+            m.tree.set_span(spans[(t.span + 1) as usize]);
+            m.span = t.span;
+        }
+        trees.push(m.tree.clone());
     }
     if depth != 0 {
         malformed(&left_open(depth));
@@ -607,6 +632,17 @@ struct Made {
     len: u32,
     span: i32,
     tree: TokenTree,
+}
+
+/// Keeps a new tree in the cache; its slot number (1 + its index).
+fn remember(made: &mut Vec<Made>, t: &OutToken, tree: &TokenTree) -> u32 {
+    made.push(Made {
+        kind: t.kind,
+        len: t.text_len,
+        span: t.span,
+        tree: tree.clone(),
+    });
+    made.len() as u32
 }
 
 /// A new tree for a checked ident, punct, literal or string token.
