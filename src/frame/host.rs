@@ -8,6 +8,7 @@
 //!
 //! All of the crate's `unsafe` is in this file.
 
+use std::fmt::Write;
 use std::os::raw::c_void;
 use std::panic::{self, AssertUnwindSafe};
 use std::str;
@@ -221,21 +222,19 @@ struct Flat {
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: TokenTree, span: Span) {
+    /// Adds an entry whose text is what `text` holds from byte `start`.
+    fn push(&mut self, kind: u8, flag: u8, start: usize, tree: TokenTree, span: Span) {
         // Entry indices travel as i32 spans, text offsets as u32.
-        if self.entries.len() >= i32::MAX as usize
-            || self.text.len() + text.len() > u32::MAX as usize
-        {
+        if self.entries.len() >= i32::MAX as usize || self.text.len() > u32::MAX as usize {
             panic!("zel_derive: the definition is too large for the core to take");
         }
         self.entries.push(InEntry {
             kind,
             flag,
             reserved: 0,
-            text_off: self.text.len() as u32,
-            text_len: text.len() as u32,
+            text_off: start as u32,
+            text_len: (self.text.len() - start) as u32,
         });
-        self.text.push_str(text);
         self.trees.push(tree);
         self.spans.push(span);
     }
@@ -251,19 +250,22 @@ fn flatten(input: TokenStream) -> Flat {
     flat.spans.push(Span::call_site());
     // The delimiter and closing span of the group each level belongs to; the
     // outermost level has none.
-    let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
+    let mut stack = Vec::new();
+    stack.push((input.into_iter(), None::<(u8, Span)>));
     while let Some((level, _)) = stack.last_mut() {
         let tree = match level.next() {
             Some(tree) => tree,
             None => {
                 if let Some((_, Some((delimiter, close)))) = stack.pop() {
                     let stand_in = TokenTree::Punct(Punct::new('#', Spacing::Alone));
-                    flat.push(ZEL_IN_CLOSE, delimiter, "", stand_in, close);
+                    flat.push(ZEL_IN_CLOSE, delimiter, flat.text.len(), stand_in, close);
                 }
                 continue;
             }
         };
         let span = tree.span();
+        // Each leaf's text is written into the blob in place.
+        let start = flat.text.len();
         match &tree {
             TokenTree::Group(group) => {
                 let delimiter = delimiter_code(group.delimiter());
@@ -271,13 +273,15 @@ fn flatten(input: TokenStream) -> Flat {
                     group.stream().into_iter(),
                     Some((delimiter, group.span_close())),
                 ));
-                flat.push(ZEL_IN_OPEN, delimiter, "", tree, span);
+                flat.push(ZEL_IN_OPEN, delimiter, start, tree, span);
             }
             TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                let (raw, name) = match text.strip_prefix("r#") {
-                    Some(name) => (ZEL_IDENT_RAW, name),
-                    None => (ZEL_IDENT_PLAIN, text.as_str()),
+                let _ = write!(flat.text, "{}", ident);
+                // A raw identifier's entry leaves its `r#` out.
+                let (raw, name) = if flat.text.as_bytes()[start..].starts_with(b"r#") {
+                    (ZEL_IDENT_RAW, start + 2)
+                } else {
+                    (ZEL_IDENT_PLAIN, start)
                 };
                 flat.push(ZEL_IN_IDENT, raw, name, tree, span);
             }
@@ -286,13 +290,12 @@ fn flatten(input: TokenStream) -> Flat {
                     Spacing::Alone => ZEL_SPACING_ALONE,
                     Spacing::Joint => ZEL_SPACING_JOINT,
                 };
-                let mut buf = [0; 4];
-                let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(ZEL_IN_PUNCT, joint, text, tree, span);
+                let _ = write!(flat.text, "{}", punct);
+                flat.push(ZEL_IN_PUNCT, joint, start, tree, span);
             }
             TokenTree::Literal(literal) => {
-                let text = literal.to_string();
-                flat.push(ZEL_IN_LITERAL, 0, &text, tree, span);
+                let _ = write!(flat.text, "{}", literal);
+                flat.push(ZEL_IN_LITERAL, 0, start, tree, span);
             }
         }
     }
