@@ -477,8 +477,9 @@ fn starts_char(bytes: &[u8], at: usize) -> bool {
     at >= bytes.len() || bytes[at] & 0xc0 != 0x80
 }
 
-/// `ZEL_PUNCT_CHARS` as a table by byte.
-const IS_PUNCT: [bool; 256] = {
+/// `ZEL_PUNCT_CHARS` as a table by byte. A static: unoptimised code copies
+/// a constant array onto the stack wherever it is indexed.
+static IS_PUNCT: [bool; 256] = {
     let chars = ZEL_PUNCT_CHARS.as_bytes();
     let mut table = [false; 256];
     let mut i = 0;
