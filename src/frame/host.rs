@@ -396,7 +396,7 @@ fn answer_text(text: &[u8]) -> Result<&str, String> {
 /// `depth`, the number of groups open before it.
 #[inline(always)]
 fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize) -> Option<Fault> {
-    if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
+    if !span_ok(t, entries.len()) {
         return Some(Fault::Span);
     }
     match t.kind {
@@ -463,6 +463,24 @@ fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
         Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
     };
     format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
+}
+
+/// Whether a token's span is the call site or an input entry's.
+#[inline(always)]
+fn span_ok(t: &OutToken, entries: usize) -> bool {
+    t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries as i64
+}
+
+/// The short check of a punct token: one byte of punctuation, so within
+/// the text and on character boundaries. Passes only where `check_token`
+/// would, and for every punct that it passes.
+#[inline(always)]
+fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
+    span_ok(t, entries)
+        && t.text_len == 1
+        && (t.text_off as usize) < text.len()
+        && t.flag <= ZEL_SPACING_JOINT
+        && IS_PUNCT[text[t.text_off as usize] as usize]
 }
 
 /// The fault of an answer whose groups are not all closed at its end.
@@ -540,24 +558,16 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
         let t = &tokens[i];
         let off = t.text_off as usize;
         // The leaves that the cache serves take a shorter check, which
-        // passes only where `check_token` would: punctuation is one ASCII
-        // byte (so within the text and on character boundaries), and an
-        // identifier or literal found in the cache has the offset and
-        // length of one checked before. A token that fails it goes on to
-        // `check_token`, which finds the fault and words it.
-        let span_ok = t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries.len() as i64;
+        // passes only where `check_token` would: punctuation by `punct_ok`,
+        // and an identifier or literal found in the cache has the offset
+        // and length of one checked before. A token that fails it goes on
+        // to `check_token`, which finds the fault and words it.
         let slot: &mut u32 = match t.kind {
-            ZEL_OUT_PUNCT
-                if span_ok
-                    && t.text_len == 1
-                    && off < bytes.len()
-                    && t.flag <= ZEL_SPACING_JOINT
-                    && IS_PUNCT[bytes[off] as usize] =>
-            {
+            ZEL_OUT_PUNCT if punct_ok(t, bytes, entries.len()) => {
                 &mut punct_at[2 * bytes[off] as usize + t.flag as usize]
             }
             ZEL_OUT_IDENT | ZEL_OUT_LITERAL
-                if span_ok
+                if span_ok(t, entries.len())
                     && (t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN)
                     && off < made_at.len()
                     && made_at[off] != 0
@@ -917,6 +927,36 @@ mod tests {
             let got = checked(vec![ident_with(0, -1, 0, 2)], text, &input);
             assert_eq!(got, Err(expected.to_string()), "{}", what);
         }
+    }
+
+    #[test]
+    fn the_short_punct_check_agrees_with_check_token() {
+        let input = entries(&[ZEL_IN_IDENT, ZEL_IN_PUNCT]);
+        // `;` 0, `a` 1, `€` 2..5, `'` 5.
+        let text = ";a\u{20ac}'".as_bytes();
+        let mut tried = 0;
+        for span in [i32::MIN, -2, -1, 0, 1, 2, i32::MAX] {
+            for text_off in [0, 1, 2, 3, 5, 6, u32::MAX] {
+                for text_len in [0, 1, 2, 3, u32::MAX] {
+                    for flag in [0, 1, 2, u8::MAX] {
+                        let t = tok(ZEL_OUT_PUNCT, flag, span, 0, text_off, text_len);
+                        let passes = check_token(&t, text, &input, &mut 0).is_none();
+                        assert_eq!(
+                            punct_ok(&t, text, input.len()),
+                            passes,
+                            "span {} text {}+{} flag {}",
+                            span,
+                            text_off,
+                            text_len,
+                            flag
+                        );
+                        tried += passes as usize;
+                    }
+                }
+            }
+        }
+        // Both punctuation bytes, alone and joint, under each of the three spans.
+        assert_eq!(tried, 2 * 2 * 3);
     }
 
     fn delivered(calls: &[Call]) -> Reply {
