@@ -3,7 +3,8 @@
 //! The input is walked once into flat entries that the core reads in place,
 //! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
 //! index is both a span and a way to re-emit a token untouched. The core's
-//! answer is copied out, checked in full, and only then rebuilt into trees.
+//! answer is copied out and rebuilt into trees in one pass that checks each
+//! token before anything is made from it; the rebuild has no `unsafe`.
 //! Neither walk recurses: definitions can nest groups very deeply.
 //!
 //! All of the crate's `unsafe` is in this file.
