@@ -19,6 +19,8 @@ class TextBlob {
  public:
   String text;
 
+  TextBlob() { text.reserve(1024); }
+
   uint32_t add(Str s) {
     if (s.empty()) return 0;
     if (s.size() == 1) {
@@ -26,42 +28,52 @@ class TextBlob {
       if (at == 0) at = append(s) + 1;
       return at - 1;
     }
-    // Most texts are a template's, met again at the same address: a lookup
-    // by address skips hashing and comparing the bytes.
-    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data()) >> 3) % kSeen];
-    if (seen.at == s.data() && seen.len == s.size()) return seen.off;
-    const uint32_t off = add_text(s);
-    seen = Seen{s.data(), static_cast<uint32_t>(s.size()), off};
-    return off;
+    // Nearly every text is a template's or the request's own, met again at
+    // the same address: a lookup by address hashes no bytes, and the bytes
+    // are compared only the first time an address is met.
+    if (2 * (by_address_used_ + 1) > by_address_.size()) grow(by_address_, address_hash);
+    const size_t mask = by_address_.size() - 1;
+    for (size_t i = address_hash(s) & mask;; i = (i + 1) & mask) {
+      Slot& slot = by_address_[i];
+      if (slot.at == nullptr) {
+        slot = Slot{s.data(), static_cast<uint32_t>(s.size()), by_text(s)};
+        ++by_address_used_;
+        return slot.off;
+      }
+      if (slot.at == s.data() && slot.len == s.size()) return slot.off;
+    }
   }
 
  private:
-  uint32_t add_text(Str s) {
-    if (2 * (used_ + 1) > slots_.size()) grow();
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash(s) & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.len == 0) {
-        slot = Slot{append(s), static_cast<uint32_t>(s.size())};
-        ++used_;
-        return slot.off;
+  // `at` is the key's address, in the caller's memory (by address) or in
+  // `text` (by text, which keeps the offset only: `text` moves as it grows).
+  struct Slot {
+    const char* at;  // null: empty
+    uint32_t len;
+    uint32_t off;
+  };
+
+  uint32_t by_text(Str s) {
+    if (2 * (by_text_used_ + 1) > by_text_.size()) grow(by_text_, text_hash);
+    const size_t mask = by_text_.size() - 1;
+    for (size_t i = text_hash(s) & mask;; i = (i + 1) & mask) {
+      Slot& slot = by_text_[i];
+      if (slot.at == nullptr) {
+        const uint32_t off = append(s);
+        slot = Slot{kTaken, static_cast<uint32_t>(s.size()), off};
+        ++by_text_used_;
+        return off;
       }
       if (slot.len == s.size() && text.substr(slot.off, slot.len) == s) return slot.off;
     }
   }
 
-  struct Slot {
-    uint32_t off;
-    uint32_t len;  // 0: empty
-  };
-  struct Seen {
-    const char* at;
-    uint32_t len;
-    uint32_t off;
-  };
-  static constexpr size_t kSeen = 128;
-
-  static size_t hash(Str s) {
+  static size_t address_hash(Str s) {
+    const uint64_t h = (reinterpret_cast<uintptr_t>(s.data()) ^ (static_cast<uint64_t>(s.size()) << 48)) *
+                       0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h >> 32);
+  }
+  static size_t text_hash(Str s) {
     uint64_t h = 14695981039346656037ULL;  // FNV-1a
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return static_cast<size_t>(h);
@@ -74,23 +86,47 @@ class TextBlob {
     return off;
   }
 
-  void grow() {
-    Vec<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
-    old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
+  // Rehashes `slots` into twice the room; `hash` sees each key as added.
+  void grow(Vec<Slot>& slots, size_t (*hash)(Str)) const {
+    Vec<Slot> old(slots.empty() ? 256 : 2 * slots.size());
+    old.swap(slots);
+    const size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.len == 0) continue;
-      size_t i = hash(Str(text).substr(slot.off, slot.len)) & mask;
-      while (slots_[i].len != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
+      if (slot.at == nullptr) continue;
+      const Str key = slot.at == kTaken ? text.substr(slot.off, slot.len) : Str(slot.at, slot.len);
+      size_t i = hash(key) & mask;
+      while (slots[i].at != nullptr) i = (i + 1) & mask;
+      slots[i] = slot;
     }
   }
 
+  static constexpr const char* kTaken = "";  // a by-text slot in use
+
   uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
-  Seen seen_[kSeen] = {};      // by address: the last text seen there
-  Vec<Slot> slots_;            // open addressing, at most half full
-  size_t used_ = 0;
+  Vec<Slot> by_address_;       // open addressing, at most half full
+  size_t by_address_used_ = 0;
+  Vec<Slot> by_text_;
+  size_t by_text_used_ = 0;
 };
+
+// The answer in the wire's form, written over the stream's own tokens: a
+// wire token is no larger than a token, and token i is read before the
+// wire token i, which lies at or below it, is written. A fresh array would
+// be memory that the compiler's own work has left cold.
+static_assert(sizeof(ZelOutToken) <= sizeof(Token) && alignof(ZelOutToken) <= alignof(Token),
+              "wire tokens are written over the tokens they come from");
+
+const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
+  auto* bytes = reinterpret_cast<unsigned char*>(tokens.data());
+  const size_t n = tokens.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Token t = tokens[i];
+    const auto len = static_cast<uint32_t>(t.text.size());
+    new (bytes + i * sizeof(ZelOutToken))
+        ZelOutToken{static_cast<uint8_t>(t.kind), t.flag, 0, t.span, t.input, blob.add(t.text), len};
+  }
+  return reinterpret_cast<const ZelOutToken*>(bytes);
+}
 
 void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const String& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -129,20 +165,10 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
 
   TokenStream out = expand(static_cast<Derive>(derive), input);
 
-  Vec<ZelOutToken> tokens(out.size());
   TextBlob blob_out;
-  const Token* t = out.tokens().data();
-  for (ZelOutToken& o : tokens) {
-    o.kind = static_cast<uint8_t>(t->kind);
-    o.flag = t->flag;
-    o.span = t->span;
-    o.input = t->input;
-    o.text_off = blob_out.add(t->text);
-    o.text_len = static_cast<uint32_t>(t->text.size());
-    ++t;
-  }
+  const ZelOutToken* tokens = to_wire(out.tokens(), blob_out);
   const String& out_text = blob_out.text;
-  deliver(sink, ZEL_OK, tokens.data(), tokens.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
+  deliver(sink, ZEL_OK, tokens, out.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
           out_text.size());
   return ZEL_OK;
 }
