@@ -142,19 +142,18 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
     deliver_text(sink, deliver, ZEL_BAD_INPUT, "malformed input arrays");
     return ZEL_BAD_INPUT;
   }
-  Vec<Entry> entries;
-  entries.reserve(count);
+  // Filled in place: a call per entry shows at the opt-level the core is built at.
+  Vec<Entry> entries(count);
+  Entry* e = entries.data();
   for (size_t i = 0; i < count; ++i) {
     if (in[i].kind > ZEL_IN_CLOSE) {
       deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + to_string(i) + " has an unknown kind");
       return ZEL_BAD_INPUT;
     }
-    Entry e;
-    e.kind = static_cast<Entry::Kind>(in[i].kind);
-    e.flag = in[i].flag;
-    e.text_off = in[i].text_off;
-    e.text_len = in[i].text_len;
-    entries.push_back(e);
+    e[i].kind = static_cast<Entry::Kind>(in[i].kind);
+    e[i].flag = in[i].flag;
+    e[i].text_off = in[i].text_off;
+    e[i].text_len = in[i].text_len;
   }
   Str blob(reinterpret_cast<const char*>(text), text_len);
   if (Maybe<String> bad = Buffer::validate(entries, blob)) {

@@ -178,8 +178,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
           if (inner.kind == Node::Kind::Tokens) {
             size += inner.count;
           } else {
-            const Arg* a = bound[inner.var];
-            size += (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+            size += element_size(*bound[inner.var], r);
           }
         }
       }
@@ -211,8 +210,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
             if (inner.kind == Node::Kind::Tokens) {
               out.append(run_begin(inner), run_end(inner));
             } else {
-              const Arg* a = bound[inner.var];
-              out.append(a->many != nullptr ? (*a->many)[r] : *a->one);
+              append_element(out, *bound[inner.var], r);
             }
           }
         }
@@ -230,13 +228,29 @@ size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
   for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
     if (nodes_[k].kind != Node::Kind::Var) continue;
     const Arg* a = bound[nodes_[k].var];
-    if (a->many == nullptr) continue;
-    if (count != unset && count != a->many->size())
+    if (a->one != nullptr) continue;
+    const size_t size = a->many != nullptr ? a->many->size() : a->each->size();
+    if (count != unset && count != size)
       internal_error("template repetition over lists of different lengths");
-    count = a->many->size();
+    count = size;
   }
   if (count == unset) internal_error("template repetition contains no list");
   return count;
+}
+
+void Quote::append_element(TokenStream& out, const Arg& a, size_t r) {
+  if (a.one != nullptr) {
+    out.append(*a.one);
+  } else if (a.many != nullptr) {
+    out.append((*a.many)[r]);
+  } else {
+    out.push((*a.each)[r]);
+  }
+}
+
+size_t Quote::element_size(const Arg& a, size_t r) {
+  if (a.one != nullptr) return a.one->size();
+  return a.many != nullptr ? (*a.many)[r].size() : 1;
 }
 
 TokenStream ident_stream(Str text) {

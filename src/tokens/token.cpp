@@ -68,11 +68,13 @@ void TokenStream::close() {
   tokens_.push_back(move(t));
 }
 
-void TokenStream::input(uint32_t entry) {
+void TokenStream::input(uint32_t entry) { tokens_.push_back(input_token(entry)); }
+
+Token input_token(uint32_t entry) {
   Token t;
   t.kind = Token::Kind::Input;
   t.input = entry;
-  tokens_.push_back(move(t));
+  return t;
 }
 
 Str TextArena::keep(Str text) {

@@ -108,6 +108,9 @@ class TokenStream {
   Vec<Token> tokens_;
 };
 
+/// A token re-emitting input entry `entry`.
+Token input_token(uint32_t entry);
+
 /// Creates an identifier token of `text`, which must outlive it; aborts the
 /// request with the token model's message when `text` is no valid identifier.
 Token make_ident(Str text, Span span);
