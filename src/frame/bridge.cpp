@@ -121,9 +121,9 @@ const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
     const Token t = tokens[i];
-    const auto len = static_cast<uint32_t>(t.text.size());
     new (bytes + i * sizeof(ZelOutToken))
-        ZelOutToken{static_cast<uint8_t>(t.kind), t.flag, 0, t.span, t.input, blob.add(t.text), len};
+        ZelOutToken{static_cast<uint8_t>(t.kind),          t.flag, 0, t.span, t.input, blob.add(t.text()),
+                    static_cast<uint32_t>(t.text().size())};
   }
   return reinterpret_cast<const ZelOutToken*>(bytes);
 }

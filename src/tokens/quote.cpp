@@ -84,7 +84,7 @@ class Quote::Builder {
     if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
       rep.has_sep = true;
       rep.sep.kind = Token::Kind::Punct;
-      rep.sep.text = kept_text(j);
+      rep.sep.set_text(kept_text(j));
       ++j;
     }
     if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
@@ -111,19 +111,19 @@ class Quote::Builder {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
         t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         break;
       case Entry::Kind::Punct: {
         t.kind = Token::Kind::Punct;
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
-                           is_emitted_pair(t.text[0], buf_.text(i + 1)[0]);
+                           is_emitted_pair(t.text()[0], buf_.text(i + 1)[0]);
         t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
         break;
       }
       case Entry::Kind::Literal:
         t.kind = Token::Kind::Literal;
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;

@@ -5,6 +5,9 @@
 
 namespace zel {
 
+// Every stream and template is an array of these: keep them small.
+static_assert(sizeof(Token) == 16 + sizeof(const char*), "Token has grown");
+
 void TokenStream::append(TokenStream&& other) {
   const size_t total = tokens_.size() + other.tokens_.size();
   if (tokens_.capacity() < total && other.tokens_.capacity() >= total) {
@@ -24,7 +27,7 @@ Token text_token(Token::Kind kind, Str text, Span span) {
   Token t;
   t.kind = kind;
   t.span = span;
-  t.text = text;
+  t.set_text(text);
   return t;
 }
 
