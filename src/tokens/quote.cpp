@@ -97,14 +97,21 @@ class Quote::Builder {
     return j;
   }
 
-  // Entry `i`'s text in the template's own copy.
-  Str kept_text(uint32_t i) const {
+  // Entry `i`'s text in the template's own copy, at the first place that
+  // text occurs: the bridge, which knows texts by address first, then meets
+  // each distinct text of a template once per answer.
+  Str kept_text(uint32_t i) {
     const Entry& e = buf_.at(i);
-    return Str(q_.text_.data() + e.text_off, e.text_len);
+    const Str text(q_.text_.data() + e.text_off, e.text_len);
+    for (Str seen : distinct_) {
+      if (seen == text) return seen;
+    }
+    distinct_.push_back(text);
+    return text;
   }
 
   // A template token, with the emitted spacing rule applied.
-  Token token(uint32_t i) const {
+  Token token(uint32_t i) {
     const Entry& e = buf_.at(i);
     Token t;
     switch (e.kind) {
@@ -139,6 +146,7 @@ class Quote::Builder {
   const uint32_t n_;
   Vec<uint32_t> open_repeats_;  // node indices of unclosed repetitions
   Vec<uint32_t> repeat_close_;  // entry index of each repetition's `)`
+  Vec<Str> distinct_;           // the texts kept so far, each once
 };
 
 // Templates are lexed once each, into a function-local static.
