@@ -23,7 +23,7 @@ class TextBlob {
 
   uint32_t add(Str s) {
     if (s.empty()) return 0;
-    if (s.size() == 1) {
+    if (s.size() == 1 && static_cast<unsigned char>(s[0]) < array_size(single_)) {
       uint32_t& at = single_[static_cast<unsigned char>(s[0])];
       if (at == 0) at = append(s) + 1;
       return at - 1;
@@ -88,7 +88,9 @@ class TextBlob {
 
   // Rehashes `slots` into twice the room; `hash` sees each key as added.
   void grow(Vec<Slot>& slots, size_t (*hash)(Str)) const {
-    Vec<Slot> old(slots.empty() ? 256 : 2 * slots.size());
+    // Small at first: a small answer has few distinct texts, and every byte
+    // of a table is zeroed in memory the compiler has left cold.
+    Vec<Slot> old(slots.empty() ? 64 : 2 * slots.size());
     old.swap(slots);
     const size_t mask = slots.size() - 1;
     for (const Slot& slot : old) {
@@ -102,7 +104,7 @@ class TextBlob {
 
   static constexpr const char* kTaken = "";  // a by-text slot in use
 
-  uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
+  uint32_t single_[128] = {};  // 1 + the offset of each ASCII one-byte text, or 0
   Vec<Slot> by_address_;       // open addressing, at most half full
   size_t by_address_used_ = 0;
   Vec<Slot> by_text_;
