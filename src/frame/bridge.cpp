@@ -19,61 +19,50 @@ class TextBlob {
  public:
   String text;
 
-  TextBlob() { text.reserve(1024); }
-
   uint32_t add(Str s) {
     if (s.empty()) return 0;
-    if (s.size() == 1 && static_cast<unsigned char>(s[0]) < array_size(single_)) {
+    if (s.size() == 1) {
       uint32_t& at = single_[static_cast<unsigned char>(s[0])];
       if (at == 0) at = append(s) + 1;
       return at - 1;
     }
-    // Nearly every text is a template's or the request's own, met again at
-    // the same address: a lookup by address hashes no bytes, and the bytes
-    // are compared only the first time an address is met.
-    if (2 * (by_address_used_ + 1) > by_address_.size()) grow(by_address_, address_hash);
-    const size_t mask = by_address_.size() - 1;
-    for (size_t i = address_hash(s) & mask;; i = (i + 1) & mask) {
-      Slot& slot = by_address_[i];
-      if (slot.at == nullptr) {
-        slot = Slot{s.data(), static_cast<uint32_t>(s.size()), by_text(s)};
-        ++by_address_used_;
-        return slot.off;
-      }
-      if (slot.at == s.data() && slot.len == s.size()) return slot.off;
-    }
+    // Most texts are a template's, met again at the same address (a template
+    // keeps each distinct text once): a lookup by address skips hashing and
+    // comparing the bytes.
+    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data()) >> 3) % kSeen];
+    if (seen.at == s.data() && seen.len == s.size()) return seen.off;
+    const uint32_t off = add_text(s);
+    seen = Seen{s.data(), static_cast<uint32_t>(s.size()), off};
+    return off;
   }
 
  private:
-  // `at` is the key's address, in the caller's memory (by address) or in
-  // `text` (by text, which keeps the offset only: `text` moves as it grows).
-  struct Slot {
-    const char* at;  // null: empty
-    uint32_t len;
-    uint32_t off;
-  };
-
-  uint32_t by_text(Str s) {
-    if (2 * (by_text_used_ + 1) > by_text_.size()) grow(by_text_, text_hash);
-    const size_t mask = by_text_.size() - 1;
-    for (size_t i = text_hash(s) & mask;; i = (i + 1) & mask) {
-      Slot& slot = by_text_[i];
-      if (slot.at == nullptr) {
-        const uint32_t off = append(s);
-        slot = Slot{kTaken, static_cast<uint32_t>(s.size()), off};
-        ++by_text_used_;
-        return off;
+  uint32_t add_text(Str s) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(s) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.len == 0) {
+        slot = Slot{append(s), static_cast<uint32_t>(s.size())};
+        ++used_;
+        return slot.off;
       }
       if (slot.len == s.size() && text.substr(slot.off, slot.len) == s) return slot.off;
     }
   }
 
-  static size_t address_hash(Str s) {
-    const uint64_t h = (reinterpret_cast<uintptr_t>(s.data()) ^ (static_cast<uint64_t>(s.size()) << 48)) *
-                       0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h >> 32);
-  }
-  static size_t text_hash(Str s) {
+  struct Slot {
+    uint32_t off;
+    uint32_t len;  // 0: empty
+  };
+  struct Seen {
+    const char* at;
+    uint32_t len;
+    uint32_t off;
+  };
+  static constexpr size_t kSeen = 128;
+
+  static size_t hash(Str s) {
     uint64_t h = 14695981039346656037ULL;  // FNV-1a
     for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     return static_cast<size_t>(h);
@@ -86,29 +75,22 @@ class TextBlob {
     return off;
   }
 
-  // Rehashes `slots` into twice the room; `hash` sees each key as added.
-  void grow(Vec<Slot>& slots, size_t (*hash)(Str)) const {
-    // Small at first: a small answer has few distinct texts, and every byte
-    // of a table is zeroed in memory the compiler has left cold.
-    Vec<Slot> old(slots.empty() ? 64 : 2 * slots.size());
-    old.swap(slots);
-    const size_t mask = slots.size() - 1;
+  void grow() {
+    Vec<Slot> old(slots_.empty() ? 512 : 2 * slots_.size());
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.at == nullptr) continue;
-      const Str key = slot.at == kTaken ? text.substr(slot.off, slot.len) : Str(slot.at, slot.len);
-      size_t i = hash(key) & mask;
-      while (slots[i].at != nullptr) i = (i + 1) & mask;
-      slots[i] = slot;
+      if (slot.len == 0) continue;
+      size_t i = hash(Str(text).substr(slot.off, slot.len)) & mask;
+      while (slots_[i].len != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
     }
   }
 
-  static constexpr const char* kTaken = "";  // a by-text slot in use
-
-  uint32_t single_[128] = {};  // 1 + the offset of each ASCII one-byte text, or 0
-  Vec<Slot> by_address_;       // open addressing, at most half full
-  size_t by_address_used_ = 0;
-  Vec<Slot> by_text_;
-  size_t by_text_used_ = 0;
+  uint32_t single_[256] = {};  // 1 + the offset of each one-byte text, or 0
+  Seen seen_[kSeen] = {};      // by address: the last text seen there
+  Vec<Slot> slots_;            // open addressing, at most half full
+  size_t used_ = 0;
 };
 
 // The answer in the wire's form, written over the stream's own tokens: a
@@ -123,9 +105,10 @@ const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
     const Token t = tokens[i];
-    new (bytes + i * sizeof(ZelOutToken))
-        ZelOutToken{static_cast<uint8_t>(t.kind),          t.flag, 0, t.span, t.input, blob.add(t.text()),
-                    static_cast<uint32_t>(t.text().size())};
+    const Str text = t.text();
+    const uint32_t off = blob.add(text);
+    new (bytes + i * sizeof(ZelOutToken)) ZelOutToken{
+        static_cast<uint8_t>(t.kind), t.flag, 0, t.span, t.input, off, static_cast<uint32_t>(text.size())};
   }
   return reinterpret_cast<const ZelOutToken*>(bytes);
 }
