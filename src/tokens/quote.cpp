@@ -157,11 +157,14 @@ ZEL_COLD Quote::Quote(Str source) {
 }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
-  // Bind every placeholder to its argument once.
+  // Bind every placeholder to its argument once. A template expanded once
+  // per method binds for every method: the first byte rules out most
+  // names without a call to compare the rest.
   const Arg* bound[kMaxPlaceholders] = {};
   for (size_t v = 0; v < names_.size(); ++v) {
+    const Str name = names_[v];
     for (const Arg& a : args) {
-      if (a.name == names_[v]) bound[v] = &a;
+      if (a.name.size() == name.size() && a.name[0] == name[0] && a.name == name) bound[v] = &a;
     }
     if (bound[v] == nullptr) internal_error("template placeholder `#" + names_[v] + "` has no value");
   }
