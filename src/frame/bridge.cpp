@@ -104,11 +104,17 @@ const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
   auto* bytes = reinterpret_cast<unsigned char*>(tokens.data());
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
-    const Token t = tokens[i];
+    // Field by field, not a copy of the token: a copy is stored as a whole
+    // and read back in parts, which the processor cannot forward.
+    const Token& t = tokens[i];
+    const auto kind = static_cast<uint8_t>(t.kind);
+    const uint8_t flag = t.flag;
+    const Span span = t.span;
+    const uint32_t input = t.input;
     const Str text = t.text();
     const uint32_t off = blob.add(text);
-    new (bytes + i * sizeof(ZelOutToken)) ZelOutToken{
-        static_cast<uint8_t>(t.kind), t.flag, 0, t.span, t.input, off, static_cast<uint32_t>(text.size())};
+    new (bytes + i * sizeof(ZelOutToken))
+        ZelOutToken{kind, flag, 0, span, input, off, static_cast<uint32_t>(text.size())};
   }
   return reinterpret_cast<const ZelOutToken*>(bytes);
 }
