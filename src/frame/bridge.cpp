@@ -28,8 +28,9 @@ class TextBlob {
     }
     // Most texts are a template's, met again at the same address (a template
     // keeps each distinct text once): a lookup by address skips hashing and
-    // comparing the bytes.
-    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data()) >> 3) % kSeen];
+    // comparing the bytes. A template's texts lie next to each other, so the
+    // low bits of the address, all of them, tell them apart.
+    Seen& seen = seen_[reinterpret_cast<uintptr_t>(s.data()) % kSeen];
     if (seen.at == s.data() && seen.len == s.size()) return seen.off;
     const uint32_t off = add_text(s);
     seen = Seen{s.data(), static_cast<uint32_t>(s.size()), off};
