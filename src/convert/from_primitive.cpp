@@ -98,7 +98,7 @@ TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const Toke
   // The most tokens one variant's test takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 32;
 
-  const Vec<TokenStream> variants = variant_names(def);
+  const Vec<Token> variants = variant_names(def);
   const size_t room = variants.size() * kTokensPerVariant + 128;
   TokenStream out;
   if (variants.size() <= kMaxElseChain) {
@@ -113,7 +113,7 @@ TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const Toke
     // The parts hold nearly every token: the impl takes their buffer over.
     TokenStream parts;
     parts.reserve(room);
-    Vec<TokenStream> chain;
+    Vec<Token> chain;
     for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
       const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();
       chain.assign(variants.begin() + start, variants.begin() + end);

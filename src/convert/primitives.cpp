@@ -34,10 +34,9 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
   return forms.of_enum(input, def, name, path);
 }
 
-Vec<TokenStream> variant_names(const TypeDefinition& def) {
-  Vec<TokenStream> out;
-  out.reserve(def.variants.size());
-  for (const Variant& v : def.variants) out.push_back(input_stream(v.name));
+Vec<Token> variant_names(const TypeDefinition& def) {
+  Vec<Token> out(def.variants.size());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = input_token(def.variants[i].name);
   return out;
 }
 

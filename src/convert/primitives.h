@@ -46,7 +46,7 @@ struct ConversionForms {
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
                             const Maybe<TokenStream>& inner, const TokenStream& path);
 
-/// One stream per variant, re-emitting its identifier, in declaration order.
-Vec<TokenStream> variant_names(const TypeDefinition& def);
+/// One token per variant, re-emitting its identifier, in declaration order.
+Vec<Token> variant_names(const TypeDefinition& def);
 
 }  // namespace zel

@@ -60,7 +60,7 @@ TokenStream to_enum(const Buffer& /*input*/, const TypeDefinition& def, const To
   constexpr size_t kTokensPerVariant = 13;
 
   if (def.variants.empty()) return kEmpty({{"path", path}, {"name", name}, {"to_u64", kToU64}});
-  const Vec<TokenStream> variants = variant_names(def);
+  const Vec<Token> variants = variant_names(def);
   TokenStream out;
   out.reserve(variants.size() * kTokensPerVariant + 128);
   kImpl.expand_into(out, {{"path", path}, {"name", name}, {"variant", variants}, {"to_u64", kToU64}});

@@ -26,9 +26,11 @@ class TextBlob {
       if (at == 0) at = append(s) + 1;
       return at - 1;
     }
-    // Most texts are a template's, met again at the same address: a lookup
-    // by address skips hashing and comparing the bytes.
-    Seen& seen = seen_[(reinterpret_cast<uintptr_t>(s.data()) >> 3) % kSeen];
+    // Most texts are a template's, met again at the same address (a template
+    // keeps each distinct text once): a lookup by address skips hashing and
+    // comparing the bytes. A template's texts lie next to each other, so the
+    // low bits of the address, all of them, tell them apart.
+    Seen& seen = seen_[reinterpret_cast<uintptr_t>(s.data()) % kSeen];
     if (seen.at == s.data() && seen.len == s.size()) return seen.off;
     const uint32_t off = add_text(s);
     seen = Seen{s.data(), static_cast<uint32_t>(s.size()), off};
@@ -92,6 +94,32 @@ class TextBlob {
   size_t used_ = 0;
 };
 
+// The answer in the wire's form, written over the stream's own tokens: a
+// wire token is no larger than a token, and token i is read before the
+// wire token i, which lies at or below it, is written. A fresh array would
+// be memory that the compiler's own work has left cold.
+static_assert(sizeof(ZelOutToken) <= sizeof(Token) && alignof(ZelOutToken) <= alignof(Token),
+              "wire tokens are written over the tokens they come from");
+
+const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
+  auto* bytes = reinterpret_cast<unsigned char*>(tokens.data());
+  const size_t n = tokens.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Field by field, not a copy of the token: a copy is stored as a whole
+    // and read back in parts, which the processor cannot forward.
+    const Token& t = tokens[i];
+    const auto kind = static_cast<uint8_t>(t.kind);
+    const uint8_t flag = t.flag;
+    const Span span = t.span;
+    const uint32_t input = t.input;
+    const Str text = t.text();
+    const uint32_t off = blob.add(text);
+    new (bytes + i * sizeof(ZelOutToken))
+        ZelOutToken{kind, flag, 0, span, input, off, static_cast<uint32_t>(text.size())};
+  }
+  return reinterpret_cast<const ZelOutToken*>(bytes);
+}
+
 void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const String& text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
@@ -106,19 +134,18 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
     deliver_text(sink, deliver, ZEL_BAD_INPUT, "malformed input arrays");
     return ZEL_BAD_INPUT;
   }
-  Vec<Entry> entries;
-  entries.reserve(count);
+  // Filled in place: a call per entry shows at the opt-level the core is built at.
+  Vec<Entry> entries(count);
+  Entry* e = entries.data();
   for (size_t i = 0; i < count; ++i) {
     if (in[i].kind > ZEL_IN_CLOSE) {
       deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + to_string(i) + " has an unknown kind");
       return ZEL_BAD_INPUT;
     }
-    Entry e;
-    e.kind = static_cast<Entry::Kind>(in[i].kind);
-    e.flag = in[i].flag;
-    e.text_off = in[i].text_off;
-    e.text_len = in[i].text_len;
-    entries.push_back(e);
+    e[i].kind = static_cast<Entry::Kind>(in[i].kind);
+    e[i].flag = in[i].flag;
+    e[i].text_off = in[i].text_off;
+    e[i].text_len = in[i].text_len;
   }
   Str blob(reinterpret_cast<const char*>(text), text_len);
   if (Maybe<String> bad = Buffer::validate(entries, blob)) {
@@ -129,20 +156,10 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
 
   TokenStream out = expand(static_cast<Derive>(derive), input);
 
-  Vec<ZelOutToken> tokens(out.size());
   TextBlob blob_out;
-  const Token* t = out.tokens().data();
-  for (ZelOutToken& o : tokens) {
-    o.kind = static_cast<uint8_t>(t->kind);
-    o.flag = t->flag;
-    o.span = t->span;
-    o.input = t->input;
-    o.text_off = blob_out.add(t->text);
-    o.text_len = static_cast<uint32_t>(t->text.size());
-    ++t;
-  }
+  const ZelOutToken* tokens = to_wire(out.tokens(), blob_out);
   const String& out_text = blob_out.text;
-  deliver(sink, ZEL_OK, tokens.data(), tokens.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
+  deliver(sink, ZEL_OK, tokens, out.size(), reinterpret_cast<const uint8_t*>(out_text.data()),
           out_text.size());
   return ZEL_OK;
 }

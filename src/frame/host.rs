@@ -3,11 +3,13 @@
 //! The input is walked once into flat entries that the core reads in place,
 //! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
 //! index is both a span and a way to re-emit a token untouched. The core's
-//! answer is copied out, checked in full, and only then rebuilt into trees.
+//! answer is copied out and rebuilt into trees in one pass that checks each
+//! token before anything is made from it; the rebuild has no `unsafe`.
 //! Neither walk recurses: definitions can nest groups very deeply.
 //!
 //! All of the crate's `unsafe` is in this file.
 
+use std::fmt::Write;
 use std::os::raw::c_void;
 use std::panic::{self, AssertUnwindSafe};
 use std::str;
@@ -141,8 +143,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
         other => malformed(&format!("unknown status {}", other)),
     }
-    let text = check(&reply, &flat.entries).unwrap_or_else(|why| malformed(&why));
-    let out = build(&reply.tokens, text, &flat, &mut clock);
+    let out = build(&reply, &flat, &mut clock);
     clock.lap();
     clock.report(reply.tokens.len());
     out
@@ -174,12 +175,12 @@ impl Clock {
         self.laps.push(std::time::Instant::now());
     }
 
-    /// Runs `hand_over`, a call that gives trees to the compiler, whose
-    /// time is the compiler's rather than the rebuild's.
-    fn hand_over(&mut self, hand_over: impl FnOnce() -> TokenStream) -> TokenStream {
+    /// Gives trees to the compiler as a stream: that call's time is the
+    /// compiler's rather than the rebuild's.
+    fn hand_over(&mut self, trees: Vec<TokenTree>) -> TokenStream {
         #[cfg(feature = "bench-timing")]
         let start = std::time::Instant::now();
-        let stream = hand_over();
+        let stream = trees.into_iter().collect();
         #[cfg(feature = "bench-timing")]
         {
             self.handed_over += start.elapsed();
@@ -210,54 +211,62 @@ fn malformed(why: &str) -> ! {
 }
 
 /// The input as the core sees it, plus the compiler's token behind every entry.
-#[derive(Default)]
 struct Flat {
     entries: Vec<InEntry>,
     text: String,
-    /// The tree behind each entry; none behind the end of a group.
-    trees: Vec<Option<TokenTree>>,
-    /// Each entry's span (of a group's end, the closing one), read once: the
-    /// output asks for a few of them many times.
+    /// The tree behind each entry; behind the end of a group, a stand-in
+    /// that `check_token` never lets be re-emitted.
+    trees: Vec<TokenTree>,
+    /// The call site's span, then each entry's (of a group's end, the
+    /// closing one), read once: the output asks for a few of them many times.
     spans: Vec<Span>,
 }
 
 impl Flat {
-    fn push(&mut self, kind: u8, flag: u8, text: &str, tree: Option<TokenTree>, span: Span) {
+    /// Adds an entry whose text is what `text` holds from byte `start`.
+    fn push(&mut self, kind: u8, flag: u8, start: usize, tree: TokenTree, span: Span) {
         // Entry indices travel as i32 spans, text offsets as u32.
-        if self.entries.len() >= i32::MAX as usize
-            || self.text.len() + text.len() > u32::MAX as usize
-        {
+        if self.entries.len() >= i32::MAX as usize || self.text.len() > u32::MAX as usize {
             panic!("zel_derive: the definition is too large for the core to take");
         }
         self.entries.push(InEntry {
             kind,
             flag,
             reserved: 0,
-            text_off: self.text.len() as u32,
-            text_len: text.len() as u32,
+            text_off: start as u32,
+            text_len: (self.text.len() - start) as u32,
         });
-        self.text.push_str(text);
         self.trees.push(tree);
         self.spans.push(span);
     }
 }
 
 fn flatten(input: TokenStream) -> Flat {
-    let mut flat = Flat::default();
+    let mut flat = Flat {
+        entries: Vec::new(),
+        text: String::new(),
+        trees: Vec::new(),
+        spans: Vec::new(),
+    };
+    flat.spans.push(Span::call_site());
     // The delimiter and closing span of the group each level belongs to; the
     // outermost level has none.
-    let mut stack = vec![(input.into_iter(), None::<(u8, Span)>)];
+    let mut stack = Vec::new();
+    stack.push((input.into_iter(), None::<(u8, Span)>));
     while let Some((level, _)) = stack.last_mut() {
         let tree = match level.next() {
             Some(tree) => tree,
             None => {
                 if let Some((_, Some((delimiter, close)))) = stack.pop() {
-                    flat.push(ZEL_IN_CLOSE, delimiter, "", None, close);
+                    let stand_in = TokenTree::Punct(Punct::new('#', Spacing::Alone));
+                    flat.push(ZEL_IN_CLOSE, delimiter, flat.text.len(), stand_in, close);
                 }
                 continue;
             }
         };
         let span = tree.span();
+        // Each leaf's text is written into the blob in place.
+        let start = flat.text.len();
         match &tree {
             TokenTree::Group(group) => {
                 let delimiter = delimiter_code(group.delimiter());
@@ -265,28 +274,29 @@ fn flatten(input: TokenStream) -> Flat {
                     group.stream().into_iter(),
                     Some((delimiter, group.span_close())),
                 ));
-                flat.push(ZEL_IN_OPEN, delimiter, "", Some(tree), span);
+                flat.push(ZEL_IN_OPEN, delimiter, start, tree, span);
             }
             TokenTree::Ident(ident) => {
-                let text = ident.to_string();
-                let (raw, name) = match text.strip_prefix("r#") {
-                    Some(name) => (ZEL_IDENT_RAW, name),
-                    None => (ZEL_IDENT_PLAIN, text.as_str()),
+                let _ = write!(flat.text, "{}", ident);
+                // A raw identifier's entry leaves its `r#` out.
+                let (raw, name) = if flat.text.as_bytes()[start..].starts_with(b"r#") {
+                    (ZEL_IDENT_RAW, start + 2)
+                } else {
+                    (ZEL_IDENT_PLAIN, start)
                 };
-                flat.push(ZEL_IN_IDENT, raw, name, Some(tree), span);
+                flat.push(ZEL_IN_IDENT, raw, name, tree, span);
             }
             TokenTree::Punct(punct) => {
                 let joint = match punct.spacing() {
                     Spacing::Alone => ZEL_SPACING_ALONE,
                     Spacing::Joint => ZEL_SPACING_JOINT,
                 };
-                let mut buf = [0; 4];
-                let text: &str = punct.as_char().encode_utf8(&mut buf);
-                flat.push(ZEL_IN_PUNCT, joint, text, Some(tree), span);
+                let _ = write!(flat.text, "{}", punct);
+                flat.push(ZEL_IN_PUNCT, joint, start, tree, span);
             }
             TokenTree::Literal(literal) => {
-                let text = literal.to_string();
-                flat.push(ZEL_IN_LITERAL, 0, &text, Some(tree), span);
+                let _ = write!(flat.text, "{}", literal);
+                flat.push(ZEL_IN_LITERAL, 0, start, tree, span);
             }
         }
     }
@@ -362,86 +372,121 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
 }
 
-/// Checks all that `build` relies on, so that building cannot go wrong
-/// halfway, and returns the text. The text is checked as UTF-8 once, each
-/// token's range within it by its ends.
-fn check<'a>(reply: &'a Reply, entries: &[InEntry]) -> Result<&'a str, String> {
-    let text = str::from_utf8(&reply.text)
-        .map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))?;
-    let bytes = text.as_bytes();
-    let tokens = reply.tokens.as_slice();
-    let mut depth = 0usize;
-    // Index loops here and in `build`: the crate runs unoptimised in users'
-    // builds, where every iterator step is a call.
-    let mut i = 0;
-    while i < tokens.len() {
-        let t = &tokens[i];
-        let fail = |why: String| match OUT_KINDS.get(t.kind as usize) {
-            Some(kind) => Err(format!("token {} ({}): {}", i, kind, why)),
-            None => Err(format!("token {}: {}", i, why)),
-        };
-        if t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && t.span as usize >= entries.len()) {
-            return fail(format!("span {} is not an input entry", t.span));
-        }
-        match t.kind {
-            ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
-                // In u64, where the sum cannot overflow on any target.
-                let end = t.text_off as u64 + t.text_len as u64;
-                if end > text.len() as u64 {
-                    return fail(format!(
-                        "its text {}..{} is outside the text of {} bytes",
-                        t.text_off,
-                        end,
-                        text.len()
-                    ));
-                }
-                let (start, end) = (t.text_off as usize, end as usize);
-                if !starts_char(bytes, start) || !starts_char(bytes, end) {
-                    return fail(format!("its text {}..{} splits a character", start, end));
-                }
-                let max_flag = if t.kind == ZEL_OUT_IDENT {
-                    ZEL_IDENT_RAW
-                } else {
-                    ZEL_SPACING_JOINT
-                };
-                if (t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT) && t.flag > max_flag {
-                    return fail(format!("flag {} is out of range", t.flag));
-                }
-                if t.kind == ZEL_OUT_PUNCT
-                    && (t.text_len != 1 || bytes[start] >= 128 || !IS_PUNCT[bytes[start] as usize])
-                {
-                    return fail(format!(
-                        "{:?} is not a punctuation character",
-                        &text[start..end]
-                    ));
-                }
-            }
-            ZEL_OUT_OPEN if t.flag > ZEL_DELIM_NONE => {
-                return fail(format!("delimiter {} is out of range", t.flag))
-            }
-            ZEL_OUT_OPEN => depth += 1,
-            ZEL_OUT_CLOSE if depth == 0 => {
-                return fail("a group is closed that was not opened".to_string())
-            }
-            ZEL_OUT_CLOSE => depth -= 1,
-            ZEL_OUT_INPUT => match entries.get(t.input as usize) {
-                None => return fail(format!("input entry {} does not exist", t.input)),
-                Some(e) if e.kind == ZEL_IN_CLOSE => {
-                    return fail(format!(
-                        "input entry {} is a {}, the end of a group",
-                        t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
-                    ))
-                }
-                Some(_) => {}
-            },
-            kind => return fail(format!("unknown kind {}", kind)),
-        }
-        i += 1;
+/// What is wrong with one token of the answer; `refusal` words it.
+#[derive(Clone, Copy)]
+enum Fault {
+    Span,
+    TextOutside,
+    SplitsChar,
+    Flag,
+    NotPunct,
+    Delimiter,
+    Unopened,
+    NoInput,
+    InputIsClose,
+    Kind,
+}
+
+/// The answer's text, checked as UTF-8 once: each token's range within it
+/// is then checked by its ends.
+fn answer_text(text: &[u8]) -> Result<&str, String> {
+    str::from_utf8(text).map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))
+}
+
+/// Checks one token of the answer for all that `build` relies on, keeping
+/// `depth`, the number of groups open before it.
+#[inline(always)]
+fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize) -> Option<Fault> {
+    if !span_ok(t, entries.len()) {
+        return Some(Fault::Span);
     }
-    if depth != 0 {
-        return Err(format!("groups left open at the end: {}", depth));
+    match t.kind {
+        ZEL_OUT_IDENT | ZEL_OUT_PUNCT | ZEL_OUT_LITERAL | ZEL_OUT_STRING => {
+            // In u64, where the sum cannot overflow on any target.
+            let end = t.text_off as u64 + t.text_len as u64;
+            if end > text.len() as u64 {
+                return Some(Fault::TextOutside);
+            }
+            let (start, end) = (t.text_off as usize, end as usize);
+            if !starts_char(text, start) || !starts_char(text, end) {
+                return Some(Fault::SplitsChar);
+            }
+            if (t.kind == ZEL_OUT_IDENT && t.flag > ZEL_IDENT_RAW)
+                || (t.kind == ZEL_OUT_PUNCT && t.flag > ZEL_SPACING_JOINT)
+            {
+                return Some(Fault::Flag);
+            }
+            if t.kind == ZEL_OUT_PUNCT && (t.text_len != 1 || !IS_PUNCT[text[start] as usize]) {
+                return Some(Fault::NotPunct);
+            }
+        }
+        ZEL_OUT_OPEN if t.flag > ZEL_DELIM_NONE => return Some(Fault::Delimiter),
+        ZEL_OUT_OPEN => *depth += 1,
+        ZEL_OUT_CLOSE if *depth == 0 => return Some(Fault::Unopened),
+        ZEL_OUT_CLOSE => *depth -= 1,
+        ZEL_OUT_INPUT if t.input as usize >= entries.len() => return Some(Fault::NoInput),
+        ZEL_OUT_INPUT if entries[t.input as usize].kind == ZEL_IN_CLOSE => {
+            return Some(Fault::InputIsClose)
+        }
+        ZEL_OUT_INPUT => {}
+        _ => return Some(Fault::Kind),
     }
-    Ok(text)
+    None
+}
+
+/// The words for token `i`'s fault. Cold: reached once, on the way out.
+#[cold]
+#[inline(never)]
+fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
+    let end = t.text_off as u64 + t.text_len as u64;
+    let why = match fault {
+        Fault::Span => format!("span {} is not an input entry", t.span),
+        Fault::TextOutside => format!(
+            "its text {}..{} is outside the text of {} bytes",
+            t.text_off,
+            end,
+            text.len()
+        ),
+        Fault::SplitsChar => format!("its text {}..{} splits a character", t.text_off, end),
+        Fault::Flag => format!("flag {} is out of range", t.flag),
+        // The range is within the text and on character boundaries.
+        Fault::NotPunct => format!(
+            "{:?} is not a punctuation character",
+            &text[t.text_off as usize..end as usize]
+        ),
+        Fault::Delimiter => format!("delimiter {} is out of range", t.flag),
+        Fault::Unopened => "a group is closed that was not opened".to_string(),
+        Fault::NoInput => format!("input entry {} does not exist", t.input),
+        Fault::InputIsClose => format!(
+            "input entry {} is a {}, the end of a group",
+            t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
+        ),
+        Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
+    };
+    format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
+}
+
+/// Whether a token's span is the call site or an input entry's.
+#[inline(always)]
+fn span_ok(t: &OutToken, entries: usize) -> bool {
+    t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries as i64
+}
+
+/// The short check of a punct token: one byte of punctuation, so within
+/// the text and on character boundaries. Passes only where `check_token`
+/// would, and for every punct that it passes.
+#[inline(always)]
+fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
+    span_ok(t, entries)
+        && t.text_len == 1
+        && (t.text_off as usize) < text.len()
+        && t.flag <= ZEL_SPACING_JOINT
+        && IS_PUNCT[text[t.text_off as usize] as usize]
+}
+
+/// The fault of an answer whose groups are not all closed at its end.
+fn left_open(depth: usize) -> String {
+    format!("groups left open at the end: {}", depth)
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -451,10 +496,11 @@ fn starts_char(bytes: &[u8], at: usize) -> bool {
     at >= bytes.len() || bytes[at] & 0xc0 != 0x80
 }
 
-/// `ZEL_PUNCT_CHARS` as a table by ASCII code.
-const IS_PUNCT: [bool; 128] = {
+/// `ZEL_PUNCT_CHARS` as a table by byte. A static: unoptimised code copies
+/// a constant array onto the stack wherever it is indexed.
+static IS_PUNCT: [bool; 256] = {
     let chars = ZEL_PUNCT_CHARS.as_bytes();
-    let mut table = [false; 128];
+    let mut table = [false; 256];
     let mut i = 0;
     while i < chars.len() {
         table[chars[i] as usize] = true;
@@ -463,196 +509,198 @@ const IS_PUNCT: [bool; 128] = {
     table
 };
 
-/// Rebuilds the checked tokens into the compiler's trees.
-fn build(tokens: &[OutToken], text: &str, flat: &Flat, clock: &mut Clock) -> TokenStream {
-    let mut leaves = Leaves::new(text, &flat.spans);
-    let mut groups = Groups::default();
-    // Slices, not vectors, are indexed without a call when unoptimised.
-    let inputs: &[Option<TokenTree>] = &flat.trees;
+/// Checks the core's answer and rebuilds it into the compiler's trees, in
+/// one pass: each token is checked before anything is made from it, so a
+/// malformed answer is refused with the words of its first fault.
+///
+/// Each distinct punctuation, identifier and literal is made once per
+/// request and then cloned: a new `Ident` is validated and interned, a new
+/// `Literal` is lexed by the compiler, while a clone is a copy. Each tree
+/// made keeps the span it was last given, as an input entry index, so that
+/// a clone asked for with the same one needs no `set_span`. The core writes
+/// each distinct text once, so its offset names it; the generators make few
+/// distinct ones (the `0` of `self.0`, the type's name) many times over. A
+/// lookup is one index whatever the number of distinct texts (a
+/// 30,000-variant enum has 30,000 discriminants), so the cache needs no cap;
+/// it lives for one request.
+///
+/// Written for unoptimised code, as users' builds run it: index loops over
+/// slices taken once, since every iterator step, and every index into or
+/// dereference of a vector, is a call there.
+fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
+    let text = match answer_text(&reply.text) {
+        Ok(text) => text,
+        Err(why) => malformed(&why),
+    };
+    let bytes = text.as_bytes();
+    let tokens: &[OutToken] = &reply.tokens;
+    let entries: &[InEntry] = &flat.entries;
+    let inputs: &[TokenTree] = &flat.trees;
+    // The call site's span, then each input entry's: index `span + 1`.
+    let spans: &[Span] = &flat.spans;
+    // By text offset (one past the end too: an empty text there): 0, or
+    // 1 + the index in `made` of the identifier or literal made from it.
+    let mut made_at = vec![0u32; text.len() + 1];
+    let made_at: &mut [u32] = &mut made_at;
+    // The same for punctuation, by character and spacing (`2 * char + flag`).
+    let mut punct_at = [0u32; 256];
+    let mut made_trees: Vec<Made> = Vec::new();
+    let mut made: &mut [Made] = &mut made_trees;
+    // The trees of every open level in one vector, each level starting
+    // where its group's entry in `levels` says (with the delimiter and span
+    // the core gave the group); the entry of the level at depth `d` is
+    // `levels[d]`, kept past its close for the next group at that depth.
+    let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+    let mut levels_kept: Vec<(u8, i32, usize)> = Vec::new();
+    let mut levels: &mut [(u8, i32, usize)] = &mut levels_kept;
+    let mut depth = 0;
     let mut i = 0;
     while i < tokens.len() {
         let t = &tokens[i];
-        i += 1;
-        let tree = match t.kind {
-            ZEL_OUT_OPEN => {
-                groups.open(delimiter(t.flag), leaves.span(t.span));
+        let off = t.text_off as usize;
+        // The leaves that the cache serves take a shorter check, which
+        // passes only where `check_token` would: punctuation by `punct_ok`,
+        // and an identifier or literal found in the cache has the offset
+        // and length of one checked before. A token that fails it goes on
+        // to `check_token`, which finds the fault and words it.
+        let slot: &mut u32 = match t.kind {
+            ZEL_OUT_PUNCT if punct_ok(t, bytes, entries.len()) => {
+                &mut punct_at[2 * bytes[off] as usize + t.flag as usize]
+            }
+            ZEL_OUT_IDENT | ZEL_OUT_LITERAL
+                if span_ok(t, entries.len())
+                    && (t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN)
+                    && off < made_at.len()
+                    && made_at[off] != 0
+                    && made[made_at[off] as usize - 1].kind == t.kind
+                    && made[made_at[off] as usize - 1].len == t.text_len =>
+            {
+                &mut made_at[off]
+            }
+            _ => {
+                if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
+                    malformed(&refusal(i, t, fault, text));
+                }
+                i += 1;
+                let tree = match t.kind {
+                    // `check_token` has counted the group in `depth`.
+                    ZEL_OUT_OPEN if depth > levels.len() => {
+                        levels_kept.push((t.flag, t.span, trees.len()));
+                        levels = &mut levels_kept;
+                        continue;
+                    }
+                    ZEL_OUT_OPEN => {
+                        levels[depth - 1] = (t.flag, t.span, trees.len());
+                        continue;
+                    }
+                    ZEL_OUT_CLOSE => {
+                        let (delimiter, span, start) = levels[depth];
+                        // Split off rather than drained: a vector's own
+                        // iterator takes fewer calls a tree when unoptimised.
+                        let stream = clock.hand_over(trees.split_off(start));
+                        group(delimiter, span, stream, spans)
+                    }
+                    ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
+                    // Met for the first time in this answer.
+                    ZEL_OUT_LITERAL | ZEL_OUT_IDENT
+                        if t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN =>
+                    {
+                        let tree = make(t, text, spans);
+                        made_at[off] = remember(&mut made_trees, t, &tree);
+                        made = &mut made_trees;
+                        tree
+                    }
+                    // Raw identifiers and strings are rare: made anew each time.
+                    _ => make(t, text, spans),
+                };
+                trees.push(tree);
                 continue;
             }
-            ZEL_OUT_CLOSE => groups.close(clock),
-            ZEL_OUT_INPUT => match &inputs[t.input as usize] {
-                Some(tree) => tree.clone(),
-                None => malformed("the end of a group re-emitted"),
-            },
-            _ => leaves.leaf(t),
         };
-        groups.trees.push(tree);
+        i += 1;
+        let s = *slot as usize;
+        if s == 0 {
+            // Punctuation not made before.
+            let tree = make(t, text, spans);
+            *slot = remember(&mut made_trees, t, &tree);
+            made = &mut made_trees;
+            trees.push(tree);
+            continue;
+        }
+        let m = &mut made[s - 1];
+        if m.span != t.span {
+            m.tree.set_span(spans[(t.span + 1) as usize]);
+            m.span = t.span;
+        }
+        trees.push(m.tree.clone());
     }
-    groups.finish(clock)
+    if depth != 0 {
+        malformed(&left_open(depth));
+    }
+    clock.hand_over(trees)
 }
 
-fn delimiter(flag: u8) -> Delimiter {
-    match flag {
+/// A tree made for the answer, with the kind, text length and span (as an
+/// input entry index) of the token it was made for.
+struct Made {
+    kind: u8,
+    len: u32,
+    span: i32,
+    tree: TokenTree,
+}
+
+/// Keeps a new tree in the cache; its slot number (1 + its index).
+fn remember(made: &mut Vec<Made>, t: &OutToken, tree: &TokenTree) -> u32 {
+    made.push(Made {
+        kind: t.kind,
+        len: t.text_len,
+        span: t.span,
+        tree: tree.clone(),
+    });
+    made.len() as u32
+}
+
+/// A new tree for a checked ident, punct, literal or string token.
+fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
+    let span = spans[(t.span + 1) as usize];
+    let off = t.text_off as usize;
+    let text = &text[off..off + t.text_len as usize];
+    let mut tree = match t.kind {
+        ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
+            return TokenTree::Ident(Ident::new_raw(text, span))
+        }
+        ZEL_OUT_IDENT => return TokenTree::Ident(Ident::new(text, span)),
+        ZEL_OUT_PUNCT => {
+            let spacing = match t.flag {
+                ZEL_SPACING_JOINT => Spacing::Joint,
+                _ => Spacing::Alone,
+            };
+            TokenTree::Punct(Punct::new(text.as_bytes()[0] as char, spacing))
+        }
+        ZEL_OUT_LITERAL => match text.parse::<Literal>() {
+            Ok(literal) => TokenTree::Literal(literal),
+            Err(_) => malformed(&format!("{:?} is not one literal", text)),
+        },
+        _ => TokenTree::Literal(Literal::string(text)),
+    };
+    tree.set_span(span);
+    tree
+}
+
+/// A group of the answer, from its delimiter flag and span as checked.
+fn group(delimiter: u8, span: i32, stream: TokenStream, spans: &[Span]) -> TokenTree {
+    let delimiter = match delimiter {
         ZEL_DELIM_PAREN => Delimiter::Parenthesis,
         ZEL_DELIM_BRACE => Delimiter::Brace,
         ZEL_DELIM_BRACKET => Delimiter::Bracket,
         _ => Delimiter::None,
+    };
+    let mut group = Group::new(delimiter, stream);
+    // A new group has the call site's span.
+    if span != ZEL_SPAN_CALL_SITE {
+        group.set_span(spans[(span + 1) as usize]);
     }
-}
-
-/// The groups being rebuilt: the trees of every open level in one vector,
-/// each level starting where its group's entry in `open` says.
-#[derive(Default)]
-struct Groups {
-    trees: Vec<TokenTree>,
-    open: Vec<(Delimiter, Span, usize)>,
-}
-
-impl Groups {
-    fn open(&mut self, delimiter: Delimiter, span: Span) {
-        self.open.push((delimiter, span, self.trees.len()));
-    }
-
-    /// The innermost open group, closed (`check` made sure there is one).
-    fn close(&mut self, clock: &mut Clock) -> TokenTree {
-        let (delimiter, span, start) = match self.open.pop() {
-            Some(level) => level,
-            None => malformed("unbalanced groups"),
-        };
-        let trees = self.trees.split_off(start);
-        let stream = clock.hand_over(|| trees.into_iter().collect());
-        let mut group = Group::new(delimiter, stream);
-        group.set_span(span);
-        TokenTree::Group(group)
-    }
-
-    fn finish(self, clock: &mut Clock) -> TokenStream {
-        if !self.open.is_empty() {
-            malformed("unbalanced groups");
-        }
-        let trees = self.trees;
-        clock.hand_over(|| trees.into_iter().collect())
-    }
-}
-
-/// Makes the leaf trees. Each distinct identifier and literal is made once
-/// per request and then cloned: a new `Ident` is validated and interned,
-/// a new `Literal` is lexed by the compiler, while a clone is a copy. The
-/// core writes each distinct text once, so its offset names it; the
-/// generators make few distinct ones (the `0` of `self.0`, the type's name)
-/// many times over. A lookup is one index whatever the number of distinct
-/// texts (a 30,000-variant enum has 30,000 discriminants), so the caches
-/// need no cap; they live for one request.
-struct Leaves<'a> {
-    text: &'a str,
-    spans: &'a [Span],
-    call_site: Span,
-    /// By text offset: 0, or 1 + the index in `idents` of the plain
-    /// identifier made from the text there.
-    ident_at: Vec<u32>,
-    idents: Vec<(u32, Ident)>,
-    /// The same for literals.
-    literal_at: Vec<u32>,
-    literals: Vec<(u32, Literal)>,
-}
-
-/// The tree made from the `len` bytes of text at `off`: a clone of the one
-/// made before, or a new one from `make`, kept for next time.
-#[inline(always)]
-fn cached<T: Clone>(
-    at: &mut [u32],
-    made: &mut Vec<(u32, T)>,
-    off: usize,
-    len: u32,
-    make: impl FnOnce() -> T,
-) -> T {
-    if off >= at.len() {
-        return make(); // an empty text at the very end
-    }
-    let slot = at[off] as usize;
-    let before: &[(u32, T)] = made;
-    if slot != 0 && slot <= before.len() && before[slot - 1].0 == len {
-        return before[slot - 1].1.clone();
-    }
-    let tree = make();
-    made.push((len, tree.clone()));
-    at[off] = made.len() as u32;
-    tree
-}
-
-impl<'a> Leaves<'a> {
-    fn new(text: &'a str, spans: &'a [Span]) -> Leaves<'a> {
-        Leaves {
-            text,
-            spans,
-            call_site: Span::call_site(),
-            ident_at: vec![0; text.len()],
-            idents: Vec::new(),
-            literal_at: vec![0; text.len()],
-            literals: Vec::new(),
-        }
-    }
-
-    /// The span of input entry `s`, or the call site.
-    #[inline(always)]
-    fn span(&self, s: i32) -> Span {
-        if s < 0 {
-            return self.call_site;
-        }
-        self.spans[s as usize]
-    }
-
-    fn leaf(&mut self, t: &OutToken) -> TokenTree {
-        let span = self.span(t.span);
-        let off = t.text_off as usize;
-        // Only a tree that is not cached needs its text.
-        let all = self.text;
-        let text = || &all[off..off + t.text_len as usize];
-        match t.kind {
-            ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
-                TokenTree::Ident(Ident::new_raw(text(), span))
-            }
-            ZEL_OUT_IDENT => {
-                let mut ident = cached(
-                    &mut self.ident_at,
-                    &mut self.idents,
-                    off,
-                    t.text_len,
-                    || Ident::new(text(), span),
-                );
-                ident.set_span(span);
-                TokenTree::Ident(ident)
-            }
-            ZEL_OUT_PUNCT => {
-                let spacing = match t.flag {
-                    ZEL_SPACING_JOINT => Spacing::Joint,
-                    _ => Spacing::Alone,
-                };
-                let mut punct = Punct::new(self.text.as_bytes()[off] as char, spacing);
-                punct.set_span(span);
-                TokenTree::Punct(punct)
-            }
-            ZEL_OUT_LITERAL => {
-                let mut literal = cached(
-                    &mut self.literal_at,
-                    &mut self.literals,
-                    off,
-                    t.text_len,
-                    || {
-                        text().parse::<Literal>().unwrap_or_else(|_| {
-                            malformed(&format!("{:?} is not one literal", text()))
-                        })
-                    },
-                );
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-            _ => {
-                let mut literal = Literal::string(text());
-                literal.set_span(span);
-                TokenTree::Literal(literal)
-            }
-        }
-    }
+    TokenTree::Group(group)
 }
 
 #[cfg(test)]
@@ -691,15 +739,20 @@ mod tests {
         }
     }
 
+    /// The checks of `build`'s pass, without the building.
     fn checked(tokens: Vec<OutToken>, text: &[u8], input: &[u8]) -> Result<(), String> {
-        let reply = Reply {
-            calls: 1,
-            status: ZEL_OK,
-            tokens,
-            text: text.to_vec(),
-            fault: None,
-        };
-        check(&reply, &entries(input)).map(|_| ())
+        let text = answer_text(text)?;
+        let entries = entries(input);
+        let mut depth = 0;
+        for (i, t) in tokens.iter().enumerate() {
+            if let Some(fault) = check_token(t, text.as_bytes(), &entries, &mut depth) {
+                return Err(refusal(i, t, fault, text));
+            }
+        }
+        if depth != 0 {
+            return Err(left_open(depth));
+        }
+        Ok(())
     }
 
     #[test]
@@ -875,6 +928,36 @@ mod tests {
             let got = checked(vec![ident_with(0, -1, 0, 2)], text, &input);
             assert_eq!(got, Err(expected.to_string()), "{}", what);
         }
+    }
+
+    #[test]
+    fn the_short_punct_check_agrees_with_check_token() {
+        let input = entries(&[ZEL_IN_IDENT, ZEL_IN_PUNCT]);
+        // `;` 0, `a` 1, `€` 2..5, `'` 5.
+        let text = ";a\u{20ac}'".as_bytes();
+        let mut tried = 0;
+        for span in [i32::MIN, -2, -1, 0, 1, 2, i32::MAX] {
+            for text_off in [0, 1, 2, 3, 5, 6, u32::MAX] {
+                for text_len in [0, 1, 2, 3, u32::MAX] {
+                    for flag in [0, 1, 2, u8::MAX] {
+                        let t = tok(ZEL_OUT_PUNCT, flag, span, 0, text_off, text_len);
+                        let passes = check_token(&t, text, &input, &mut 0).is_none();
+                        assert_eq!(
+                            punct_ok(&t, text, input.len()),
+                            passes,
+                            "span {} text {}+{} flag {}",
+                            span,
+                            text_off,
+                            text_len,
+                            flag
+                        );
+                        tried += passes as usize;
+                    }
+                }
+            }
+        }
+        // Both punctuation bytes, alone and joint, under each of the three spans.
+        assert_eq!(tried, 2 * 2 * 3);
     }
 
     fn delivered(calls: &[Call]) -> Reply {

@@ -84,7 +84,7 @@ class Quote::Builder {
     if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
       rep.has_sep = true;
       rep.sep.kind = Token::Kind::Punct;
-      rep.sep.text = kept_text(j);
+      rep.sep.set_text(kept_text(j));
       ++j;
     }
     if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
@@ -97,33 +97,40 @@ class Quote::Builder {
     return j;
   }
 
-  // Entry `i`'s text in the template's own copy.
-  Str kept_text(uint32_t i) const {
+  // Entry `i`'s text in the template's own copy, at the first place that
+  // text occurs: the bridge, which knows texts by address first, then meets
+  // each distinct text of a template once per answer.
+  Str kept_text(uint32_t i) {
     const Entry& e = buf_.at(i);
-    return Str(q_.text_.data() + e.text_off, e.text_len);
+    const Str text(q_.text_.data() + e.text_off, e.text_len);
+    for (Str seen : distinct_) {
+      if (seen == text) return seen;
+    }
+    distinct_.push_back(text);
+    return text;
   }
 
   // A template token, with the emitted spacing rule applied.
-  Token token(uint32_t i) const {
+  Token token(uint32_t i) {
     const Entry& e = buf_.at(i);
     Token t;
     switch (e.kind) {
       case Entry::Kind::Ident:
         t.kind = Token::Kind::Ident;
         t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         break;
       case Entry::Kind::Punct: {
         t.kind = Token::Kind::Punct;
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
-                           is_emitted_pair(t.text[0], buf_.text(i + 1)[0]);
+                           is_emitted_pair(t.text()[0], buf_.text(i + 1)[0]);
         t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
         break;
       }
       case Entry::Kind::Literal:
         t.kind = Token::Kind::Literal;
-        t.text = kept_text(i);
+        t.set_text(kept_text(i));
         break;
       case Entry::Kind::Open:
         t.kind = Token::Kind::Open;
@@ -139,6 +146,7 @@ class Quote::Builder {
   const uint32_t n_;
   Vec<uint32_t> open_repeats_;  // node indices of unclosed repetitions
   Vec<uint32_t> repeat_close_;  // entry index of each repetition's `)`
+  Vec<Str> distinct_;           // the texts kept so far, each once
 };
 
 // Templates are lexed once each, into a function-local static.
@@ -149,11 +157,14 @@ ZEL_COLD Quote::Quote(Str source) {
 }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
-  // Bind every placeholder to its argument once.
+  // Bind every placeholder to its argument once. A template expanded once
+  // per method binds for every method: the first byte rules out most
+  // names without a call to compare the rest.
   const Arg* bound[kMaxPlaceholders] = {};
   for (size_t v = 0; v < names_.size(); ++v) {
+    const Str name = names_[v];
     for (const Arg& a : args) {
-      if (a.name == names_[v]) bound[v] = &a;
+      if (a.name.size() == name.size() && a.name[0] == name[0] && a.name == name) bound[v] = &a;
     }
     if (bound[v] == nullptr) internal_error("template placeholder `#" + names_[v] + "` has no value");
   }
@@ -178,8 +189,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
           if (inner.kind == Node::Kind::Tokens) {
             size += inner.count;
           } else {
-            const Arg* a = bound[inner.var];
-            size += (a->many != nullptr ? (*a->many)[r] : *a->one).size();
+            size += element_size(*bound[inner.var], r);
           }
         }
       }
@@ -211,8 +221,7 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
             if (inner.kind == Node::Kind::Tokens) {
               out.append(run_begin(inner), run_end(inner));
             } else {
-              const Arg* a = bound[inner.var];
-              out.append(a->many != nullptr ? (*a->many)[r] : *a->one);
+              append_element(out, *bound[inner.var], r);
             }
           }
         }
@@ -230,13 +239,29 @@ size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
   for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
     if (nodes_[k].kind != Node::Kind::Var) continue;
     const Arg* a = bound[nodes_[k].var];
-    if (a->many == nullptr) continue;
-    if (count != unset && count != a->many->size())
+    if (a->one != nullptr) continue;
+    const size_t size = a->many != nullptr ? a->many->size() : a->each->size();
+    if (count != unset && count != size)
       internal_error("template repetition over lists of different lengths");
-    count = a->many->size();
+    count = size;
   }
   if (count == unset) internal_error("template repetition contains no list");
   return count;
+}
+
+void Quote::append_element(TokenStream& out, const Arg& a, size_t r) {
+  if (a.one != nullptr) {
+    out.append(*a.one);
+  } else if (a.many != nullptr) {
+    out.append((*a.many)[r]);
+  } else {
+    out.push((*a.each)[r]);
+  }
+}
+
+size_t Quote::element_size(const Arg& a, size_t r) {
+  if (a.one != nullptr) return a.one->size();
+  return a.many != nullptr ? (*a.many)[r].size() : 1;
 }
 
 TokenStream ident_stream(Str text) {

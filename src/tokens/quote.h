@@ -24,12 +24,15 @@ class Quote {
   struct Arg {
     Arg(Str n, const TokenStream& s) : name(n), one(&s) {}
     Arg(Str n, const Vec<TokenStream>& l) : name(n), many(&l) {}
+    /// A list of one token per element, which costs no stream per element.
+    Arg(Str n, const Vec<Token>& l) : name(n), each(&l) {}
     /// A stream the expansion may take over instead of copying, when the
     /// template uses it once (wrapping a large impl then costs no copy).
     Arg(Str n, TokenStream&& s) : name(n), one(&s), owned(&s) {}
     Str name;
     const TokenStream* one = nullptr;
     const Vec<TokenStream>* many = nullptr;
+    const Vec<Token>* each = nullptr;
     TokenStream* owned = nullptr;
   };
 
@@ -67,6 +70,9 @@ class Quote {
   /// How often the repetition at node `repeat` repeats: the length of the
   /// lists inside it, which must agree.
   size_t repeat_count(size_t repeat, const Arg* const* bound) const;
+  /// Appends element `r` of a list, or the one stream of a value.
+  static void append_element(TokenStream& out, const Arg& a, size_t r);
+  static size_t element_size(const Arg& a, size_t r);
   const Token* run_begin(const Node& run) const { return tokens_.data() + run.first; }
   const Token* run_end(const Node& run) const { return tokens_.data() + run.first + run.count; }
 

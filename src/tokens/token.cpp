@@ -5,6 +5,9 @@
 
 namespace zel {
 
+// Every stream and template is an array of these: keep them small.
+static_assert(sizeof(Token) == 16 + sizeof(const char*), "Token has grown");
+
 void TokenStream::append(TokenStream&& other) {
   const size_t total = tokens_.size() + other.tokens_.size();
   if (tokens_.capacity() < total && other.tokens_.capacity() >= total) {
@@ -24,7 +27,7 @@ Token text_token(Token::Kind kind, Str text, Span span) {
   Token t;
   t.kind = kind;
   t.span = span;
-  t.text = text;
+  t.set_text(text);
   return t;
 }
 
@@ -68,11 +71,13 @@ void TokenStream::close() {
   tokens_.push_back(move(t));
 }
 
-void TokenStream::input(uint32_t entry) {
+void TokenStream::input(uint32_t entry) { tokens_.push_back(input_token(entry)); }
+
+Token input_token(uint32_t entry) {
   Token t;
   t.kind = Token::Kind::Input;
   t.input = entry;
-  tokens_.push_back(move(t));
+  return t;
 }
 
 Str TextArena::keep(Str text) {

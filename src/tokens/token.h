@@ -51,11 +51,19 @@ struct Token {
   uint8_t flag = 0;
   Span span = kCallSite;
   uint32_t input = 0;
-  Str text;
+
+  /// The text, kept as a pointer and a 32-bit length: 24 bytes a token
+  /// rather than 32, and every template token is copied into every answer.
+  Str text() const { return Str(text_, text_len_); }
+  /// Texts past 4 GiB cannot cross the wire; the caller has checked.
+  void set_text(Str t) {
+    text_ = t.data();
+    text_len_ = static_cast<uint32_t>(t.size());
+  }
 
   bool is(Kind k) const { return kind == k; }
-  bool is_punct(char c) const { return kind == Kind::Punct && text.size() == 1 && text[0] == c; }
-  bool is_ident(Str t) const { return kind == Kind::Ident && text == t; }
+  bool is_punct(char c) const { return kind == Kind::Punct && text_len_ == 1 && text_[0] == c; }
+  bool is_ident(Str t) const { return kind == Kind::Ident && text() == t; }
   bool is_raw() const { return kind == Kind::Ident && flag == static_cast<uint8_t>(IdentStyle::Raw); }
   /// Of a Punct.
   Spacing spacing() const { return static_cast<Spacing>(flag); }
@@ -65,6 +73,10 @@ struct Token {
   void set_style(IdentStyle s) { flag = static_cast<uint8_t>(s); }
   void set_spacing(Spacing s) { flag = static_cast<uint8_t>(s); }
   void set_delimiter(Delimiter d) { flag = static_cast<uint8_t>(d); }
+
+ private:
+  uint32_t text_len_ = 0;
+  const char* text_ = nullptr;
 };
 
 /// An ordered sequence of output tokens with balanced Open/Close pairs.
@@ -107,6 +119,9 @@ class TokenStream {
  private:
   Vec<Token> tokens_;
 };
+
+/// A token re-emitting input entry `entry`.
+Token input_token(uint32_t entry);
 
 /// Creates an identifier token of `text`, which must outlive it; aborts the
 /// request with the token model's message when `text` is no valid identifier.

@@ -53,7 +53,7 @@ void expect_sources(const TokenStream& ts, std::initializer_list<uint32_t> allow
       for (uint32_t a : allowed) ok = ok || t.input == a;
       EXPECT_TRUE(ok) << "unexpected input entry " << t.input;
     } else {
-      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text << "`";
+      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text() << "`";
     }
   }
 }
@@ -116,7 +116,7 @@ TEST(ArithZel, TokenSources) {
   EXPECT_EQ(input_count(e.tokens, inner), 2u);
   size_t paths = 0;
   for (Token& t : e.tokens.tokens()) {
-    if (t.kind == Token::Kind::Ident && t.text == "zt") {
+    if (t.kind == Token::Kind::Ident && t.text() == "zt") {
       ++paths;
       ASSERT_NE(t.span, kCallSite);
       EXPECT_EQ(e.input.at(static_cast<size_t>(t.span)).kind, Entry::Kind::Literal);
@@ -172,13 +172,13 @@ TEST(ArithZeroOne, SpansAndSpacingOfZero) {
       EXPECT_EQ(e.input.at(static_cast<size_t>(t[i].span)).kind, Entry::Kind::Literal);
       continue;
     }
-    EXPECT_EQ(t[i].span, kCallSite) << i << " " << t[i].text;
+    EXPECT_EQ(t[i].span, kCallSite) << i << " " << t[i].text();
     if (t[i].kind == Token::Kind::Punct) {
-      bool pair_start = (t[i].text == ":" && i + 1 < t.size() && t[i + 1].is_punct(':') &&
+      bool pair_start = (t[i].text() == ":" && i + 1 < t.size() && t[i + 1].is_punct(':') &&
                          !(i > 0 && t[i - 1].is_punct(':') && t[i - 1].spacing() == Spacing::Joint)) ||
-                        (t[i].text == "-" && i + 1 < t.size() && t[i + 1].is_punct('>'));
+                        (t[i].text() == "-" && i + 1 < t.size() && t[i + 1].is_punct('>'));
       EXPECT_EQ(t[i].spacing(), pair_start ? Spacing::Joint : Spacing::Alone)
-          << "punct " << i << " " << t[i].text;
+          << "punct " << i << " " << t[i].text();
     }
   }
   EXPECT_EQ(inputs, 4u);  // NAME twice, INNER twice

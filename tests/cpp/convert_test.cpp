@@ -244,7 +244,7 @@ TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
         const Str text = e.input.text(t.input);
         EXPECT_TRUE(text == "E" || text == "A" || text == "B") << text;
       } else if (!t.is_ident("zt")) {
-        EXPECT_EQ(t.span, kCallSite) << t.text;
+        EXPECT_EQ(t.span, kCallSite) << t.text();
         // A name the input holds is never recreated at the call site.
         EXPECT_FALSE(t.is_ident("E") || t.is_ident("A") || t.is_ident("B"));
       }

@@ -127,7 +127,7 @@ TEST(Expand, ParseErrorsRenderAsCompileErrors) {
   EXPECT_EQ(t[7].kind, Token::Kind::Open);
   EXPECT_EQ(t[7].delimiter(), Delimiter::Brace);
   EXPECT_EQ(t[8].kind, Token::Kind::String);
-  EXPECT_FALSE(t[8].text.empty());
+  EXPECT_FALSE(t[8].text().empty());
   for (int i = 0; i < 7; ++i) EXPECT_EQ(t[i].span, t[0].span);
   EXPECT_EQ(t[7].span, t[8].span);
   EXPECT_GE(t[0].span, 0);  // points into the input, at the leftover tokens

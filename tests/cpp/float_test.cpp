@@ -49,7 +49,7 @@ std::vector<Method> methods_of(const test::Expansion& e) {
     const Vec<Token>& ct = c.tokens();
     for (size_t k = 0; k + 1 < ct.size(); ++k) {
       if (ct[k].is_ident("fn")) {
-        m.name = to_std(ct[k + 1].text);
+        m.name = to_std(ct[k + 1].text());
         break;
       }
     }
@@ -198,7 +198,7 @@ TEST(FloatImpl, TokenCounts) {
     if (t.is_ident("self") && i >= 3 && ts[i - 1].kind == Token::Kind::Open && ts[i - 3].is_ident("fn")) {
       ++receivers;
     }
-    if (t.is_punct('.') && next && next->kind == Token::Kind::Literal && next->text == "0") ++fields;
+    if (t.is_punct('.') && next && next->kind == Token::Kind::Literal && next->text() == "0") ++fields;
     if (t.kind == Token::Kind::Input) {
       names += t.input == name;
       inners += t.input == inner;
@@ -207,7 +207,7 @@ TEST(FloatImpl, TokenCounts) {
       ++paths;
       EXPECT_EQ(t.span, static_cast<Span>(literal));
     } else {
-      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text << "`";
+      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text() << "`";
     }
   }
   EXPECT_EQ(inlines, 57u);

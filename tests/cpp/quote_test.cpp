@@ -21,11 +21,17 @@ TEST(Quote, SpacingRuleAndRepetition) {
   EXPECT_EQ(quoted("#(f(#item, #one)),*", {{"item", list}, {"one", one}}),
             "f (a , one) , f (b , one) , f (c , one)");
   EXPECT_EQ(quoted("[#(#item)*]", {{"item", Vec<TokenStream>{}}}), "[]");
+  // A list of single tokens repeats alongside a list of streams.
+  Vec<Token> tokens{make_ident("x", kCallSite), make_ident("y", kCallSite), make_ident("z", kCallSite)};
+  EXPECT_EQ(quoted("#(#t = #item;)*", {{"t", tokens}, {"item", list}}), "x = a ; y = b ; z = c ;");
+  EXPECT_EQ(quoted("[#(#t)*]", {{"t", Vec<Token>{}}}), "[]");
 }
 
 TEST(Quote, MisuseIsAnInternalError) {
   TokenStream one = ident_stream("one");
   Vec<TokenStream> two{one, one}, three{one, one, one};
+  const Token t = make_ident("t", kCallSite);
+  Vec<Token> three_tokens{t, t, t};
   auto fails = [](auto&& f) {
     try {
       f();
@@ -37,7 +43,9 @@ TEST(Quote, MisuseIsAnInternalError) {
   EXPECT_TRUE(fails([&] { quoted("#missing"); }));
   EXPECT_TRUE(fails([&] { quoted("#(#one)*", {{"one", one}}); }));
   EXPECT_TRUE(fails([&] { quoted("#(#a #b)*", {{"a", two}, {"b", three}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#(#a #b)*", {{"a", two}, {"b", three_tokens}}); }));
   EXPECT_TRUE(fails([&] { quoted("#list", {{"list", two}}); }));
+  EXPECT_TRUE(fails([&] { quoted("#list", {{"list", three_tokens}}); }));
   EXPECT_TRUE(fails([&] { Quote("#(x)"); }));
 }
 

@@ -15,7 +15,7 @@ using test::wrapped;
 std::string path_of(std::string_view source) {
   return test::on_definition(source, [](const Buffer& b, const TypeDefinition& def) {
     TraitPath z = TraitPath::from(b, def);
-    return z.ident.text + (z.is_explicit ? " explicit" : " default");
+    return z.ident.text() + (z.is_explicit ? " explicit" : " default");
   });
 }
 
@@ -71,7 +71,7 @@ TEST(TraitPath, WrapExplicitReturnsItsInputUntouched) {
     EXPECT_EQ(out.tokens()[i].kind, impls.tokens()[i].kind);
     EXPECT_EQ(out.tokens()[i].span, impls.tokens()[i].span);
     EXPECT_EQ(out.tokens()[i].input, impls.tokens()[i].input);
-    EXPECT_EQ(out.tokens()[i].text, impls.tokens()[i].text);
+    EXPECT_EQ(out.tokens()[i].text(), impls.tokens()[i].text());
   }
 }
 

@@ -92,19 +92,19 @@ std::string print(const TokenStream& stream, const Buffer* input) {
       case Token::Kind::Ident:
         p.leaf();
         if (t.is_raw()) p.word("r#", true);
-        p.word(t.text);
+        p.word(t.text());
         break;
       case Token::Kind::Punct:
         p.leaf();
-        p.word(t.text, t.spacing() == Spacing::Joint);
+        p.word(t.text(), t.spacing() == Spacing::Joint);
         break;
       case Token::Kind::Literal:
         p.leaf();
-        p.word(t.text);
+        p.word(t.text());
         break;
       case Token::Kind::String:
         p.leaf();
-        p.word(quote_string(t.text));
+        p.word(quote_string(t.text()));
         break;
       case Token::Kind::Open:
         p.leaf();

@@ -90,10 +90,10 @@ class Flattener {
   void stream(const TokenStream& s) {
     for (const Token& t : s.tokens()) {
       switch (t.kind) {
-        case Token::Kind::Ident: ident(t.text, t.flag != 0); break;
-        case Token::Kind::Punct: punct(t.text, t.flag == static_cast<uint8_t>(Spacing::Joint)); break;
-        case Token::Kind::Literal: literal(t.text); break;
-        case Token::Kind::String: literal(quote_string(t.text)); break;
+        case Token::Kind::Ident: ident(t.text(), t.flag != 0); break;
+        case Token::Kind::Punct: punct(t.text(), t.flag == static_cast<uint8_t>(Spacing::Joint)); break;
+        case Token::Kind::Literal: literal(t.text()); break;
+        case Token::Kind::String: literal(quote_string(t.text())); break;
         case Token::Kind::Open: open(static_cast<Delimiter>(t.flag)); break;
         case Token::Kind::Close: close(); break;
         case Token::Kind::Input:
