@@ -11,14 +11,22 @@
 Each compile runs once per --runs and the medians are kept; the machine's
 load makes single figures rough (±10-20%), the shares are steadier.
 
+With --units REV, instead: the unity files exactly as build.rs writes them
+for a 2-core build (`cargo build -j 2`, NUM_JOBS=2), of this tree and of
+REV, each compiled with c++ and the flags above, alternating, CPU time per
+file; with --instructions also the compiler's instruction count
+(valgrind, once per file), which the machine's load does not move.
+
   python3 bench/core_profile.py
   python3 bench/core_profile.py --runs 3 --top 15
+  python3 bench/core_profile.py --units main --runs 11 --cpu 11 --instructions
 """
 
 import argparse
 import collections
 import glob
 import json
+import resource
 import os
 import re
 import subprocess
@@ -97,11 +105,76 @@ def time_report(scratch):
     return rows
 
 
+def unity_files(crate, target):
+    """Builds `crate` as a 2-core clean build does; returns the folder of the
+    unity files build.rs wrote."""
+    B.run(["cargo", "build", "--offline", "-p", "zel_derive", "-j", "2"], cwd=crate,
+          env={"CARGO_TARGET_DIR": target}, quiet_stdout=True)
+    found = glob.glob(os.path.join(target, "debug", "build", "zel_derive-*", "out", "unity"))
+    if not found:
+        raise SystemExit("no unity files under " + target)
+    return max(found, key=os.path.getmtime)
+
+
+def instructions(cmd, cwd, cpu):
+    """The instructions the compiler proper ran (its largest process)."""
+    err = subprocess.run(["taskset", "-c", cpu, "valgrind", "--tool=lackey", "--basic-counts=yes",
+                          "--trace-children=yes"] + cmd,
+                         cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
+    return max(int(m.replace(",", "")) for m in re.findall(r"guest instrs:\s+([\d,]+)", err))
+
+
+def compare_units(args):
+    with tempfile.TemporaryDirectory(prefix="zel-units-") as scratch:
+        variants = [("ours", B.REPO), ("base", B.export_rev(args.units, os.path.join(scratch, "base")))]
+        files = []  # (variant, unit file, its folder, compile command)
+        for label, crate in variants:
+            unity = unity_files(crate, os.path.join(scratch, label + "-target"))
+            flags = FLAGS + ["-I", os.path.join(crate, "src")]
+            for unit in sorted(glob.glob(os.path.join(unity, "unit*.cpp"))):
+                name = os.path.basename(unit)
+                files.append((label, name, unity, ["c++"] + flags + ["-c", name, "-o", os.path.join(scratch, "u.o")]))
+        times = collections.defaultdict(list)
+        for i in range(args.runs):
+            for label, name, unity, cmd in files:
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                subprocess.run(["taskset", "-c", args.cpu] + cmd, cwd=unity, check=True)
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                times[label, name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
+            B.note("  round {}/{}".format(i + 1, args.runs))
+        counts = {(l, n): instructions(cmd, unity, args.cpu) for l, n, unity, cmd in files} if args.instructions else {}
+        rows = []
+        for label, name, unity, _ in files:
+            t = times[label, name]
+            sources = open(os.path.join(unity, name)).read().count("#include")
+            rows.append([label, name, str(sources), "%.3f" % B.median(t), "%.0f%%" % (100 * B.spread(t)),
+                         "%.3f" % min(t)] + (["%.3f" % (counts[label, name] / 1e9)] if counts else []))
+    print("unity files of a 2-core build, this tree (ours) against {} (base), CPU s on CPU {}, {} rounds".format(
+        args.units, args.cpu, args.runs))
+    B.table(["tree", "file", "sources", "med s", "±", "min s"] + (["G instructions"] if counts else []), rows)
+
+    def slowest(label, pick):
+        return max(pick(label, n) for l, n, _, _ in files if l == label)
+
+    ratios = ["slower file ours/base: med {:.3f}x, min {:.3f}x".format(
+        slowest("ours", lambda l, n: B.median(times[l, n])) / slowest("base", lambda l, n: B.median(times[l, n])),
+        slowest("ours", lambda l, n: min(times[l, n])) / slowest("base", lambda l, n: min(times[l, n])))]
+    if counts:
+        ratios.append("instructions {:.3f}x".format(slowest("ours", lambda l, n: counts[l, n]) /
+                                                    slowest("base", lambda l, n: counts[l, n])))
+    print("; ".join(ratios))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=3, help="compiles of each (default 3)")
     ap.add_argument("--top", type=int, default=12, help="rows of the function and pass tables (default 12)")
+    ap.add_argument("--units", metavar="REV", help="compare build.rs's unity files of a 2-core build with REV's")
+    ap.add_argument("--cpu", default="2", help="with --units: the CPU to pin the compiles to (default 2)")
+    ap.add_argument("--instructions", action="store_true", help="with --units: count instructions too (valgrind)")
     args = ap.parse_args()
+    if args.units:
+        return compare_units(args)
 
     per_source = collections.defaultdict(list)
     functions = collections.defaultdict(list)

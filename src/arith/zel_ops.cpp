@@ -17,10 +17,8 @@ TokenStream zel_ops_impl(const TokenStream& name, const TokenStream& inner) {
       }
     )*
   )");
-  static const Vec<TokenStream> kTraits = {ident_stream("Add"), ident_stream("Sub"), ident_stream("Mul"),
-                                           ident_stream("Div"), ident_stream("Rem")};
-  static const Vec<TokenStream> kMethods = {ident_stream("add"), ident_stream("sub"), ident_stream("mul"),
-                                            ident_stream("div"), ident_stream("rem")};
+  static const Vec<TokenStream> kTraits = ident_streams({"Add", "Sub", "Mul", "Div", "Rem"});
+  static const Vec<TokenStream> kMethods = ident_streams({"add", "sub", "mul", "div", "rem"});
   return kImpls({{"name", name}, {"inner", inner}, {"trait_name", kTraits}, {"method", kMethods}});
 }
 

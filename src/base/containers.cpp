@@ -68,16 +68,16 @@ String to_string(long long n) {
   return n < 0 ? "-" + to_string(m) : to_string(m);
 }
 
-void* grow_storage(void* old, size_t bytes) {
+void* grow_storage(void* old, size_t& cap, size_t n, size_t size) {
+  if (n > static_cast<size_t>(-1) / size) throw std::bad_alloc();
   // The elements are trivially relocatable: `realloc` may grow in place,
   // and moves the bytes where it cannot.
-  void* p = std::realloc(old, bytes);
+  void* p = std::realloc(old, n * size);
   if (p == nullptr) throw std::bad_alloc();
+  cap = n;
   return p;
 }
 
 void free_storage(void* p) { std::free(p); }
-
-void storage_overflow() { throw std::bad_alloc(); }
 
 }  // namespace zel

@@ -29,6 +29,15 @@
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
 
+// A small member of a template, inlined where it is used instead of being
+// compiled once more for every type that instantiates it: the compiler's
+// cost is mostly per function.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZEL_INLINE __attribute__((always_inline)) inline
+#else
+#define ZEL_INLINE inline
+#endif
+
 namespace zel {
 
 // `std::move` and `std::forward`, without <utility>.
@@ -205,11 +214,11 @@ inline String to_string(unsigned n) { return to_string(static_cast<unsigned long
 inline String to_string(long n) { return to_string(static_cast<long long>(n)); }
 inline String to_string(int n) { return to_string(static_cast<long long>(n)); }
 
-/// Growth of a `Vec`'s storage to `bytes` bytes, compiled once for every
-/// element type; the elements move as bytes.
-void* grow_storage(void* old, size_t bytes);
+/// Growth of a `Vec`'s storage to `n` elements of `size` bytes, which sets
+/// `cap` to `n`: compiled once for every element type, the elements moving
+/// as bytes.
+void* grow_storage(void* old, size_t& cap, size_t n, size_t size);
 void free_storage(void* p);
-[[noreturn]] void storage_overflow();
 
 /// A growable array, like `std::vector`, for trivially relocatable `T`.
 template <class T>
@@ -234,9 +243,12 @@ class Vec {
     }
     return *this;
   }
-  ~Vec() {
-    clear();
-    free_storage(p_);
+  ZEL_INLINE ~Vec() {
+    if constexpr (std::is_trivially_destructible_v<T>) {
+      free_storage(p_);
+    } else {
+      destroy();
+    }
   }
 
   size_t size() const { return n_; }
@@ -255,8 +267,8 @@ class Vec {
   T& back() { return p_[n_ - 1]; }
   const T& back() const { return p_[n_ - 1]; }
 
-  void reserve(size_t n) {
-    if (n > cap_) relocate(n);
+  ZEL_INLINE void reserve(size_t n) {
+    if (n > cap_) p_ = static_cast<T*>(grow_storage(p_, cap_, n, sizeof(T)));
   }
   void push_back(const T& x) {
     if (n_ == cap_) {
@@ -283,14 +295,14 @@ class Vec {
   }
   void pop_back() { p_[--n_].~T(); }
   /// Drops the elements from `i` on.
-  void truncate(size_t i) {
+  ZEL_INLINE void truncate(size_t i) {
     if constexpr (std::is_trivially_destructible_v<T>) {
       if (n_ > i) n_ = i;
     } else {
-      while (n_ > i) p_[--n_].~T();
+      drop_from(i);
     }
   }
-  void clear() { truncate(0); }
+  ZEL_INLINE void clear() { truncate(0); }
   /// New elements are value-initialised (zeroed, for plain data).
   void resize(size_t n) {
     reserve(n);
@@ -345,13 +357,15 @@ class Vec {
 
  private:
   /// Room for `n` elements, growing at least twofold.
-  void grow(size_t n) {
-    if (n > cap_) relocate(n > 2 * cap_ ? n : 2 * cap_);
+  ZEL_INLINE void grow(size_t n) {
+    if (n > cap_) reserve(n > 2 * cap_ ? n : 2 * cap_);
   }
-  void relocate(size_t n) {
-    if (n > static_cast<size_t>(-1) / sizeof(T)) storage_overflow();
-    p_ = static_cast<T*>(grow_storage(p_, n * sizeof(T)));
-    cap_ = n;
+  void drop_from(size_t i) {
+    while (n_ > i) p_[--n_].~T();
+  }
+  void destroy() {
+    for (size_t i = 0; i < n_; ++i) p_[i].~T();
+    free_storage(p_);
   }
 
   T* p_ = nullptr;

@@ -23,13 +23,13 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
   const TokenStream name = input_stream(def.name);
   if (inner) return forms.of_newtype(name, *inner, path);
   if (def.kind != TypeDefinition::Kind::Enum) {
-    abort_request("`" + String(forms.trait) + "` can be applied only to enums and newtypes, " +
-                  input.written(def.name) + " is neither");
+    abort_request({"`", forms.trait, "` can be applied only to enums and newtypes, ", input.written(def.name),
+                   " is neither"});
   }
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
-    abort_request("`" + String(forms.trait) + "` can be applied only to unitary enums and newtypes, " +
-                  input.written(def.name) + "::" + input.written(v.name) + " is either struct or tuple");
+    abort_request({"`", forms.trait, "` can be applied only to unitary enums and newtypes, ",
+                   input.written(def.name), "::", input.written(v.name), " is either struct or tuple"});
   }
   return forms.of_enum(input, def, name, path);
 }

@@ -11,27 +11,69 @@ namespace zel {
 
 namespace {
 
-// Each shape's parameters, the arguments they pass to the inner type's method,
-// and the return type, in the order of FloatShape. A `Self` in the result is
-// wrapped back into the newtype.
+// Each shape's method, forwarding to the inner type's, in the order of
+// FloatShape; a `Self` it returns is wrapped back into the newtype.
 struct ShapeText {
   FloatShape shape;
-  const char* params;
-  const char* args;
-  Str result;
+  const char* text;
 };
 constexpr ShapeText kShapeTexts[] = {
-    {FloatShape::Constant, "", "", "Self"},
-    {FloatShape::Test, "self", "self.0", "bool"},
-    {FloatShape::Classify, "self", "self.0", "::core::num::FpCategory"},
-    {FloatShape::Map, "self", "self.0", "Self"},
-    {FloatShape::MapWithOther, "self, other: Self", "self.0, other.0", "Self"},
-    {FloatShape::MulAdd, "self, a: Self, b: Self", "self.0, a.0, b.0", "Self"},
-    {FloatShape::Powi, "self, n: i32", "self.0, n", "Self"},
-    {FloatShape::Powf, "self, n: Self", "self.0, n.0", "Self"},
-    {FloatShape::Log, "self, base: Self", "self.0, base.0", "Self"},
-    {FloatShape::SinCos, "self", "self.0", "(Self, Self)"},
-    {FloatShape::IntegerDecode, "self", "self.0", "(u64, i16, i8)"},
+    {FloatShape::Constant, R"(
+      #[inline]
+      fn #method() -> Self {
+        #name(<#inner as #path::Float>::#method())
+      })"},
+    {FloatShape::Test, R"(
+      #[inline]
+      fn #method(self) -> bool {
+        <#inner as #path::Float>::#method(self.0)
+      })"},
+    {FloatShape::Classify, R"(
+      #[inline]
+      fn #method(self) -> ::core::num::FpCategory {
+        <#inner as #path::Float>::#method(self.0)
+      })"},
+    {FloatShape::Map, R"(
+      #[inline]
+      fn #method(self) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0))
+      })"},
+    {FloatShape::MapWithOther, R"(
+      #[inline]
+      fn #method(self, other: Self) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0, other.0))
+      })"},
+    {FloatShape::MulAdd, R"(
+      #[inline]
+      fn #method(self, a: Self, b: Self) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0, a.0, b.0))
+      })"},
+    {FloatShape::Powi, R"(
+      #[inline]
+      fn #method(self, n: i32) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0, n))
+      })"},
+    {FloatShape::Powf, R"(
+      #[inline]
+      fn #method(self, n: Self) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0, n.0))
+      })"},
+    {FloatShape::Log, R"(
+      #[inline]
+      fn #method(self, base: Self) -> Self {
+        #name(<#inner as #path::Float>::#method(self.0, base.0))
+      })"},
+    {FloatShape::SinCos, R"(
+      #[inline]
+      fn #method(self) -> (Self, Self) {
+        let (x, y) = <#inner as #path::Float>::#method(self.0);
+        (#name(x), #name(y))
+      })"},
+    {FloatShape::IntegerDecode, R"(
+      #[inline]
+      fn #method(self) -> (u64, i16, i8) {
+        <#inner as #path::Float>::#method(self.0)
+      })"},
 };
 
 constexpr bool in_shape_order() {
@@ -47,17 +89,7 @@ const Quote& shape_template(FloatShape shape) {
   static const Vec<Quote> kTemplates = [] {
     Vec<Quote> out;
     out.reserve(array_size(kShapeTexts));
-    for (const ShapeText& t : kShapeTexts) {
-      const String call = String("<#inner as #path::Float>::#method(") + t.args + ")";
-      String body = call;
-      if (t.result == "Self") {
-        body = "#name(" + call + ")";
-      } else if (t.result == "(Self, Self)") {
-        body = "let (x, y) = " + call + "; (#name(x), #name(y))";
-      }
-      out.emplace_back("#[inline] fn #method(" + String(t.params) + ") -> " + String(t.result) + " { " +
-                       body + " }");
-    }
+    for (const ShapeText& t : kShapeTexts) out.emplace_back(t.text);
     return out;
   }();
   const auto index = static_cast<size_t>(shape);

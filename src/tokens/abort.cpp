@@ -4,8 +4,14 @@
 
 namespace zel {
 
-void abort_request(String message) { throw Abort{move(message)}; }
+void abort_request(Str message) { throw Abort{message}; }
 
-void internal_error(const String& what) { throw Abort{"zel_derive internal error: " + what}; }
+void abort_request(std::initializer_list<Str> message) {
+  String text;
+  for (Str part : message) text += part;
+  throw Abort{move(text)};
+}
+
+void internal_error(Str what) { abort_request({"zel_derive internal error: ", what}); }
 
 }  // namespace zel

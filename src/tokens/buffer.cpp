@@ -13,6 +13,8 @@ ZEL_COLD String refused(size_t i, const char* what, const char* more = "") {
   return "input token " + to_string(i) + " " + what + more;
 }
 
+ZEL_COLD String never_closed(size_t i) { return "input group " + to_string(i) + " is never closed"; }
+
 /// The kind's name, as messages about malformed input say it.
 const char* kind_name(Entry::Kind kind) {
   switch (kind) {
@@ -62,7 +64,7 @@ Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
       default: return refused(i, "has an unknown kind");
     }
   }
-  if (!open.empty()) return "input group " + to_string(open.back()) + " is never closed";
+  if (!open.empty()) return never_closed(open.back());
   return none;
 }
 

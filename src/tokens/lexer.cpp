@@ -83,10 +83,17 @@ class Lexer {
     return r;
   }
 
-  ZEL_COLD void fail(String message, size_t offset) {
+  // A message is passed in pieces, joined only here: building it at each
+  // check would put string code on every path that can fail.
+  ZEL_COLD void fail(std::initializer_list<Str> message, size_t offset) {
     if (!error_.empty()) return;
-    error_ = move(message);
+    for (Str part : message) error_ += part;
     error_offset_ = static_cast<uint32_t>(offset);
+  }
+  void fail(Str message, size_t offset) { fail({message}, offset); }
+
+  ZEL_COLD void unknown_start(char32_t c, size_t offset) {
+    fail({"unknown start of token: ", shown_char(c)}, offset);
   }
 
   // ---- character access (valid UTF-8 guaranteed) ----
@@ -208,11 +215,11 @@ class Lexer {
   }
 
   void close(Delimiter d, size_t offset) {
-    const String shown(1, src_[offset]);
-    if (stack_.empty()) return fail("unexpected closing delimiter: `" + shown + "`", offset);
+    const Str shown = src_.substr(offset, 1);
+    if (stack_.empty()) return fail({"unexpected closing delimiter: `", shown, "`"}, offset);
     const uint32_t open_index = stack_.back();
     if (entries_[open_index].delimiter() != d) {
-      return fail("mismatched closing delimiter: `" + shown + "`", offset);
+      return fail({"mismatched closing delimiter: `", shown, "`"}, offset);
     }
     stack_.pop_back();
     push(Kind::Close, static_cast<uint8_t>(d), 0, 0, offset);
@@ -258,7 +265,7 @@ class Lexer {
       } else if (is_xid_start(c)) {
         ident(start);
       } else {
-        fail("unknown start of token: " + shown_char(c), start);
+        unknown_start(c, start);
       }
       return;
     }
@@ -303,7 +310,7 @@ class Lexer {
     if (is_digit(static_cast<unsigned char>(b))) return number(start);
     if (b == '_' || is_xid_start(static_cast<unsigned char>(b))) return ident(start);
     if (is_punct_char(b)) return punct(start);
-    fail("unknown start of token: " + shown_char(static_cast<unsigned char>(b)), start);
+    unknown_start(static_cast<unsigned char>(b), start);
   }
 
   void punct(size_t start) {
@@ -323,7 +330,7 @@ class Lexer {
     pos_ = ident_end(name);
     const Str text = src_.substr(name, pos_ - name);
     if (text == "_" || text == "crate" || text == "self" || text == "super" || text == "Self") {
-      return fail("`" + String(text) + "` cannot be a raw identifier", start);
+      return fail({"`", text, "` cannot be a raw identifier"}, start);
     }
     push(Kind::Ident, 1, name, pos_ - name, start);
   }
@@ -502,13 +509,13 @@ class Lexer {
     }
     if (is_float && base != 10) {
       const char* name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
-      return fail(String(name) + " float literal is not supported", start);
+      return fail({name, " float literal is not supported"}, start);
     }
     if (base == 2 || base == 8) {
       for (size_t i = start + 2; i < int_end; ++i) {
         const char d = src_[i];
         if (d != '_' && static_cast<unsigned>(d - '0') >= base) {
-          return fail("invalid digit for a base " + to_string(base) + " literal", i);
+          return fail({"invalid digit for a base ", base == 2 ? "2" : "8", " literal"}, i);
         }
       }
     }

@@ -7,6 +7,31 @@
 namespace zel {
 namespace parsing {
 
+void Parser::fail(Span start, Span end, std::initializer_list<Str> message) {
+  String text;
+  for (Str part : message) text += part;
+  throw Failure{ParseError{move(text), start, end}};
+}
+
+void Parser::fail_at(const Cursor& c, std::initializer_list<Str> message) {
+  Span s = kCallSite;
+  if (!c.eof()) {
+    s = static_cast<Span>(c.pos());
+  } else if (c.scope_end() < buf_.size()) {
+    s = static_cast<Span>(c.scope_end());
+  }
+  fail(s, s, message);
+}
+
+void Parser::expected(const Cursor& c, Str what) {
+  const bool at_input_end = c.eof() && c.scope_end() >= buf_.size();
+  fail_at(c, {at_input_end ? "unexpected end of input, expected " : "expected ", what});
+}
+
+void Parser::too_deep(const Cursor& c) {
+  fail_at(c, {"type nesting deeper than ", to_string(kMaxDepth), " levels is not supported"});
+}
+
 // Keeps the earliest error in input order: pending groups are checked after
 // the tokens around them, but the first fault in the text is the useful one.
 void Parser::record(Failure&& f) {
@@ -98,7 +123,7 @@ void Parser::parse_definition() {
     Span first = static_cast<Span>(c.pos());
     Span last = first;
     while (auto t = c.token_tree()) last = static_cast<Span>(*t);
-    fail(first, last, "unexpected token after the definition");
+    fail(first, last, {"unexpected token after the definition"});
   }
   definition_ = move(def);
 }
@@ -108,8 +133,7 @@ uint32_t Parser::parse_name(Cursor& c) {
   if (e == nullptr || e->kind != Entry::Kind::Ident) expected(c, "identifier");
   Str t = buf_.text(c.pos());
   if (!e->is_raw() && is_reserved(t)) {
-    Span s = here(c);
-    fail(s, s, "expected identifier, found keyword `" + String(t) + "`");
+    fail_at(c, {"expected identifier, found keyword `", t, "`"});
   }
   return *c.ident();
 }
@@ -125,7 +149,7 @@ void Parser::parse_outer_attrs(Cursor& c, Vec<Attribute>* out) {
       uint32_t last = t.pos();
       t.punct('!');
       if (t.peek_group(Delimiter::Bracket)) last = t.pos();
-      fail(static_cast<Span>(pound), static_cast<Span>(last), "inner attributes are not allowed here");
+      fail(static_cast<Span>(pound), static_cast<Span>(last), {"inner attributes are not allowed here"});
     }
     auto g = t.group(Delimiter::Bracket);
     if (!g) expected(t, "`[` after `#`");
@@ -153,8 +177,7 @@ Attribute Parser::parse_attribute(uint32_t pound, uint32_t bracket, Cursor in) {
     a.form = Attribute::Form::List;
     a.args = Range{open, buf_.tree_end(open)};
     if (!in.eof()) {
-      Span s = here(in);
-      fail(s, s, "unexpected token after attribute arguments");
+      fail_at(in, {"unexpected token after attribute arguments"});
     }
   } else if (in.punct('=')) {
     uint32_t begin = in.range_start();

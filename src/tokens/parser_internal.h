@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "base/containers.h"
 
+#include "tokens/cold.h"
 #include "tokens/parser.h"
 
 namespace zel::parsing {
@@ -79,22 +80,14 @@ class Parser {
 
   // ----- errors -----
 
-  [[noreturn]] void fail(Span start, Span end, String text) {
-    throw Failure{ParseError{move(text), start, end}};
-  }
-  bool at_input_end(const Cursor& c) const { return c.eof() && c.scope_end() >= buf_.size(); }
-  // The offending position: the next token, the Close of the group that
+  // Out of line, with the message in pieces joined only there: the checks
+  // that may fail then carry no string code.
+  [[noreturn]] ZEL_COLD void fail(Span start, Span end, std::initializer_list<Str> message);
+  // At the offending position: the next token, the Close of the group that
   // ends here, or the call site at the end of the input.
-  Span here(const Cursor& c) const {
-    if (!c.eof()) return static_cast<Span>(c.pos());
-    return c.scope_end() >= buf_.size() ? kCallSite : static_cast<Span>(c.scope_end());
-  }
-  [[noreturn]] void expected(const Cursor& c, Str what) {
-    String text = at_input_end(c) ? "unexpected end of input, expected " : "expected ";
-    text += what;
-    Span s = here(c);
-    fail(s, s, move(text));
-  }
+  [[noreturn]] ZEL_COLD void fail_at(const Cursor& c, std::initializer_list<Str> message);
+  [[noreturn]] ZEL_COLD void expected(const Cursor& c, Str what);
+  [[noreturn]] ZEL_COLD void too_deep(const Cursor& c);
   void record(Failure&& f);
 
   // ----- small helpers -----
@@ -203,10 +196,7 @@ class Parser {
 class DepthGuard {
  public:
   DepthGuard(Parser& p, const Cursor& c) : p_(p) {
-    if (p_.depth_ >= kMaxDepth) {
-      Span s = p_.here(c);
-      p_.fail(s, s, "type nesting deeper than " + to_string(kMaxDepth) + " levels is not supported");
-    }
+    if (p_.depth_ >= kMaxDepth) p_.too_deep(c);
     ++p_.depth_;
   }
   ~DepthGuard() { --p_.depth_; }

@@ -270,6 +270,13 @@ TokenStream ident_stream(Str text) {
   return s;
 }
 
+Vec<TokenStream> ident_streams(std::initializer_list<Str> texts) {
+  Vec<TokenStream> out;
+  out.reserve(texts.size());
+  for (Str t : texts) out.push_back(ident_stream(t));
+  return out;
+}
+
 TokenStream input_stream(uint32_t entry) {
   TokenStream s;
   s.input(entry);

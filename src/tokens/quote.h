@@ -88,6 +88,8 @@ class Quote {
 
 /// A one-token stream holding an identifier created with the call-site span.
 TokenStream ident_stream(Str text);
+/// One such stream for each text, for a template's repetition.
+Vec<TokenStream> ident_streams(std::initializer_list<Str> texts);
 /// A one-token stream re-emitting input entry `entry`.
 TokenStream input_stream(uint32_t entry);
 

@@ -281,10 +281,7 @@ void Parser::process(const Pending& p) {
   switch (p.what) {
     case What::Type:
       parse_type(c, true);
-      if (!c.eof()) {
-        Span s = here(c);
-        fail(s, s, "unexpected token after the type");
-      }
+      if (!c.eof()) fail_at(c, {"unexpected token after the type"});
       break;
     case What::ConstOrType: {
       // An `$e:expr` may stand for a const argument: accept any non-empty
