@@ -68,6 +68,12 @@ String to_string(long long n) {
   return n < 0 ? "-" + to_string(m) : to_string(m);
 }
 
+String concat(std::initializer_list<Str> parts) {
+  String out;
+  for (Str part : parts) out += part;
+  return out;
+}
+
 void* grow_storage(void* old, size_t& cap, size_t n, size_t size) {
   if (n > static_cast<size_t>(-1) / size) throw std::bad_alloc();
   // The elements are trivially relocatable: `realloc` may grow in place,

@@ -214,6 +214,10 @@ inline String to_string(unsigned n) { return to_string(static_cast<unsigned long
 inline String to_string(long n) { return to_string(static_cast<long long>(n)); }
 inline String to_string(int n) { return to_string(static_cast<long long>(n)); }
 
+/// The pieces one after another: a message passed in pieces is joined only
+/// where it is used, so the paths that may fail carry no string code.
+String concat(std::initializer_list<Str> parts);
+
 /// Growth of a `Vec`'s storage to `n` elements of `size` bytes, which sets
 /// `cap` to `n`: compiled once for every element type, the elements moving
 /// as bytes.

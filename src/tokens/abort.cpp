@@ -6,11 +6,7 @@ namespace zel {
 
 void abort_request(Str message) { throw Abort{message}; }
 
-void abort_request(std::initializer_list<Str> message) {
-  String text;
-  for (Str part : message) text += part;
-  throw Abort{move(text)};
-}
+void abort_request(std::initializer_list<Str> message) { throw Abort{concat(message)}; }
 
 void internal_error(Str what) { abort_request({"zel_derive internal error: ", what}); }
 

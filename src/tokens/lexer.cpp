@@ -87,7 +87,7 @@ class Lexer {
   // check would put string code on every path that can fail.
   ZEL_COLD void fail(std::initializer_list<Str> message, size_t offset) {
     if (!error_.empty()) return;
-    for (Str part : message) error_ += part;
+    error_ = concat(message);
     error_offset_ = static_cast<uint32_t>(offset);
   }
   void fail(Str message, size_t offset) { fail({message}, offset); }

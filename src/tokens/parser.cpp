@@ -8,9 +8,7 @@ namespace zel {
 namespace parsing {
 
 void Parser::fail(Span start, Span end, std::initializer_list<Str> message) {
-  String text;
-  for (Str part : message) text += part;
-  throw Failure{ParseError{move(text), start, end}};
+  throw Failure{ParseError{concat(message), start, end}};
 }
 
 void Parser::fail_at(const Cursor& c, std::initializer_list<Str> message) {

@@ -55,7 +55,7 @@ struct Token {
   /// The text, kept as a pointer and a 32-bit length: 24 bytes a token
   /// rather than 32, and every template token is copied into every answer.
   Str text() const { return Str(text_, text_len_); }
-  /// Texts past 4 GiB cannot cross the wire; the caller has checked.
+  /// No text reaches 4 GiB: the input's and a `String`'s are kept below it.
   void set_text(Str t) {
     text_ = t.data();
     text_len_ = static_cast<uint32_t>(t.size());
