@@ -6,6 +6,7 @@ by side with the working tree's; the builds alternate.
 
   python3 bench/build_script.py                    # working tree vs minimal
   python3 bench/build_script.py --revs HEAD~1 --runs 15
+  python3 bench/build_script.py --files /tmp/variant.rs --revs main
 """
 
 import argparse
@@ -40,6 +41,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=11, help="compiles of each script (default 11)")
     ap.add_argument("--revs", default="", help="comma-separated git revisions whose build.rs to add")
+    ap.add_argument("--files", default="", help="comma-separated build scripts to add, by path")
     ap.add_argument("--cpus", help="CPU list for taskset")
     args = ap.parse_args()
 
@@ -50,6 +52,8 @@ def main():
             with open(path, "wb") as f:
                 f.write(subprocess.check_output(["git", "-C", B.REPO, "show", rev + ":build.rs"]))
             scripts.append((rev, path))
+        for path in filter(None, args.files.split(",")):
+            scripts.append((os.path.basename(path), path))
         minimal = os.path.join(scratch, "minimal.rs")
         with open(minimal, "w") as f:
             f.write(MINIMAL)
