@@ -344,10 +344,10 @@ struct Sources {
 }
 
 /// A `.cpp` file of the core: its path under `src/`, with `/` between
-/// folders, and its size.
+/// folders, and what it costs to compile.
 struct Source {
     name: String,
-    size: usize,
+    cost: usize,
 }
 
 /// Every `.cpp`, `.h` and `.inc` file under `src`.
@@ -386,11 +386,27 @@ fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
             if name.ends_with(".cpp") {
                 sources.cpp.push(Source {
                     name,
-                    size: text.len(),
+                    cost: compile_cost(&text),
                 });
             }
         }
     }
+}
+
+/// A source's share of a unity file's compile time, roughly: its statements
+/// and blocks, counted as the `;` and `{` in it (comments and strings hold
+/// few), and 35 more for what any source brings along (the inline code of
+/// the headers it uses, its functions' fixed cost). It follows the compiler's
+/// instruction counts more closely than the size in bytes does, whose
+/// comments and string templates cost little (bench/COMPILE_TIME.md).
+fn compile_cost(text: &[u8]) -> usize {
+    let mut cost = 35;
+    for byte in text {
+        if *byte == b';' || *byte == b'{' {
+            cost += 1;
+        }
+    }
+    cost
 }
 
 /// Every source parses the same standard headers, which costs more than the
@@ -431,8 +447,8 @@ fn unit_count(sources: usize) -> usize {
 }
 
 /// The texts of `parts` unity files that include the `.cpp` sources between
-/// them, balanced by size: largest first, each into the smallest file so
-/// far. Because sources share a translation unit in some groupings and not
+/// them, balanced by cost: the costliest first, each into the cheapest file
+/// so far. Because sources share a translation unit in some groupings and not
 /// in others, a file-local name (`static`, anonymous namespace) must be
 /// unique across all of `src/`. The includes are relative to the `-I` root,
 /// so the same sources give the same texts in any checkout, which lets
@@ -442,26 +458,26 @@ fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
     for _ in 0..parts {
         texts.push(String::new());
     }
-    let mut sizes = [0; MAX_UNITS];
+    let mut costs = [0; MAX_UNITS];
     while !left.is_empty() {
-        // The largest, the first by name among equals: the texts do not
+        // The costliest, the first by name among equals: the texts do not
         // depend on the order the folders were read in.
         let mut pick = 0;
         for i in 1..left.len() {
             let (s, best) = (&left[i], &left[pick]);
-            if s.size > best.size || (s.size == best.size && s.name < best.name) {
+            if s.cost > best.cost || (s.cost == best.cost && s.name < best.name) {
                 pick = i;
             }
         }
         let source = left.swap_remove(pick);
-        let mut smallest = 0;
+        let mut cheapest = 0;
         for i in 1..parts {
-            if sizes[i] < sizes[smallest] {
-                smallest = i;
+            if costs[i] < costs[cheapest] {
+                cheapest = i;
             }
         }
-        sizes[smallest] += source.size;
-        texts[smallest] += &format!("#include \"{}\"\n", source.name);
+        costs[cheapest] += source.cost;
+        texts[cheapest] += &format!("#include \"{}\"\n", source.name);
     }
     texts
 }
