@@ -146,8 +146,8 @@ fn write(path: &Path, text: &str) {
 }
 
 /// Appends the pieces of `text` between the bytes `separator` accepts,
-/// leaving out empty ones. A loop over bytes: `str::split` and its searchers
-/// would add more code to this script than the rest of it.
+/// leaving out empty ones. A loop over bytes: `str::split` and its pattern
+/// searchers would be more code to compile than this.
 fn push_split(list: &mut Vec<String>, text: &str, separator: fn(&u8) -> bool) {
     let bytes = text.as_bytes();
     let mut start = 0;
@@ -168,6 +168,7 @@ fn push_words(list: &mut Vec<String>, text: &str) {
     push_split(list, text, u8::is_ascii_whitespace);
 }
 
+/// Whether `text` is empty or all white space.
 fn blank(text: &str) -> bool {
     for byte in text.bytes() {
         if !byte.is_ascii_whitespace() {
@@ -523,8 +524,8 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
 
 /// Starts the compile of unity file `i`, then those of the files after it,
 /// then waits for its own: every compile runs at once, and no list of
-/// running children is kept (a `Vec` of them is more generic code than the
-/// rest of this function). Returns what failed, in the files' order.
+/// running children is kept (a `Vec` of them would bring its iterator, drop
+/// guards and growth along). Returns what failed, in the files' order.
 fn compile_from(
     build: &Build,
     compiler: &Compiler,
