@@ -52,9 +52,7 @@ class Quote::Reader {
         p = close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace, p);
       } else if (is_punct_char(c)) {
         if (c == '/' && (at(p + 1) == '/' || at(p + 1) == '*')) fail("holds a comment", p);
-        Token t;
-        t.kind = Token::Kind::Punct;
-        t.set_text(kept_text(p, 1));
+        Token t = leaf(Token::Kind::Punct, p, p + 1);
         t.set_spacing(is_emitted_pair(c, at(p + 1)) ? Spacing::Joint : Spacing::Alone);
         push(t);
         ++p;
@@ -83,10 +81,8 @@ class Quote::Reader {
     while (is_word_char(at(p))) ++p;
     // `r#x` is a raw identifier, never `r` and a placeholder.
     if (p == start + 1 && src_[start] == 'r' && at(p) == '#') fail("holds a raw identifier", start);
-    Token t;
-    t.kind = Token::Kind::Ident;
+    Token t = leaf(Token::Kind::Ident, start, p);
     t.set_style(IdentStyle::Plain);
-    t.set_text(kept_text(start, p - start));
     push(t);
     return p;
   }
@@ -97,10 +93,7 @@ class Quote::Reader {
     // What would continue the number into a suffixed or a float literal.
     if (is_word_char(at(p))) fail("holds a literal with a suffix", start);
     if (at(p) == '.' && at(p + 1) != '.' && !is_word_start(at(p + 1))) fail("holds a float literal", start);
-    Token t;
-    t.kind = Token::Kind::Literal;
-    t.set_text(kept_text(start, p - start));
-    push(t);
+    push(leaf(Token::Kind::Literal, start, p));
     return p;
   }
 
@@ -179,6 +172,14 @@ class Quote::Reader {
   size_t skip_space(size_t p) const {
     while (is_space(at(p))) ++p;
     return p;
+  }
+
+  // A token of the text [start, end).
+  Token leaf(Token::Kind kind, size_t start, size_t end) {
+    Token t;
+    t.kind = kind;
+    t.set_text(kept_text(start, end - start));
+    return t;
   }
 
   // A template token, into the current run of tokens.

@@ -119,6 +119,14 @@ class Generator {
     rust += g;
   }
 
+  // `text` into both after a gap; `after` is what it asks of the next gap.
+  void put(std::string& tmpl, std::string& rust, const std::string& text, bool word, Prev after) {
+    gap(tmpl, rust, word, text[0]);
+    tmpl += text;
+    rust += text;
+    prev_ = after;
+  }
+
   // One token, or a group's delimiter, or `#x`; a list placeholder too in a
   // repetition's body (`r` is its element).
   void item(int& depth, std::string& tmpl, std::string& rust, int in_repeat) {
@@ -127,50 +135,30 @@ class Generator {
     static const char kPuncts[] = "=<>!~+-*/%^&|@.,;:#$?";
     switch (pick(in_repeat ? 8 : 7)) {
       case 0:
-      case 1: {
-        const char* w = kWords[pick(9)];
-        gap(tmpl, rust, true, w[0]);
-        tmpl += w;
-        rust += w;
-        prev_ = Prev::Any;
-        return;
-      }
-      case 2: {
-        const char* w = kNumbers[pick(4)];
-        gap(tmpl, rust, true, w[0]);
-        tmpl += w;
-        rust += w;
-        prev_ = Prev::Spaced;
-        return;
-      }
+      case 1: return put(tmpl, rust, kWords[pick(9)], true, Prev::Any);
+      case 2: return put(tmpl, rust, kNumbers[pick(4)], true, Prev::Spaced);
       case 3:
       case 4: {
         const char c = kPuncts[pick(static_cast<int>(sizeof kPuncts) - 1)];
-        gap(tmpl, rust, false, c);
-        tmpl += c;
-        rust += c;
-        prev_ = c == '/' ? Prev::Slash : c == '#' ? Prev::Hash : Prev::Any;
-        return;
+        return put(tmpl, rust, std::string(1, c), false,
+                   c == '/'   ? Prev::Slash
+                   : c == '#' ? Prev::Hash
+                              : Prev::Any);
       }
       case 5:
         if (depth > 0 && pick(2) == 0) {
-          gap(tmpl, rust, false, ')');
-          tmpl += closes_.back();
-          rust += closes_.back();
+          const char close = closes_.back();
           closes_.pop_back();
           --depth;
+          return put(tmpl, rust, std::string(1, close), false, Prev::Any);
         } else {
           static const char kOpen[] = "([{";
           static const char kClose[] = ")]}";
           const int d = pick(3);
-          gap(tmpl, rust, false, kOpen[d]);
-          tmpl += kOpen[d];
-          rust += kOpen[d];
           closes_.push_back(kClose[d]);
           ++depth;
+          return put(tmpl, rust, std::string(1, kOpen[d]), false, Prev::Any);
         }
-        prev_ = Prev::Any;
-        return;
       case 6:
         gap(tmpl, rust, false, '#');
         tmpl += "#x";
