@@ -76,7 +76,8 @@ struct InEntry {
 }
 
 #[repr(C)]
-#[derive(Clone, Copy)]
+// Copied only by `copy`, bit for bit: no trait impl to check when compiling.
+#[cfg_attr(test, derive(Clone, Copy))]
 struct OutToken {
     kind: u8,
     flag: u8,
@@ -107,7 +108,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     let mut clock = Clock::start();
     let flat = flatten(input);
     clock.lap();
-    let mut reply = Reply::default();
+    let mut reply = Reply::new();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
     // through `deliver`, which is given `sink` back. The core keeps no pointer
@@ -313,13 +314,24 @@ fn delimiter_code(d: Delimiter) -> u8 {
 }
 
 /// What the core delivered, copied out of its memory.
-#[derive(Default)]
 struct Reply {
     calls: u32,
     status: u32,
     tokens: Vec<OutToken>,
     text: Vec<u8>,
     fault: Option<&'static str>,
+}
+
+impl Reply {
+    fn new() -> Reply {
+        Reply {
+            calls: 0,
+            status: 0,
+            tokens: Vec::new(),
+            text: Vec::new(),
+            fault: None,
+        }
+    }
 }
 
 extern "C" fn deliver(
@@ -354,8 +366,8 @@ extern "C" fn deliver(
     }));
 }
 
-/// Copies a C array; `None` when it cannot be a valid one.
-fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
+/// Copies a C array of plain data; `None` when it cannot be a valid one.
+fn copy<T>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     if len == 0 {
         return Some(Vec::new());
     }
@@ -366,14 +378,19 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     {
         return None;
     }
+    let mut out = Vec::with_capacity(len);
     // SAFETY: the core guarantees `len` initialised elements at `ptr` while
     // `deliver` runs; null, misaligned and impossibly long arrays were refused
-    // above, and `T` is plain data valid for any bits.
-    Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
+    // above. `out` has room for `len` elements, and `T` (bytes, `OutToken`) is
+    // plain data valid for any bits, with nothing to drop.
+    unsafe {
+        std::ptr::copy_nonoverlapping(ptr, out.as_mut_ptr(), len);
+        out.set_len(len);
+    }
+    Some(out)
 }
 
 /// What is wrong with one token of the answer; `refusal` words it.
-#[derive(Clone, Copy)]
 enum Fault {
     Span,
     TextOutside,
@@ -961,7 +978,7 @@ mod tests {
     }
 
     fn delivered(calls: &[Call]) -> Reply {
-        let mut reply = Reply::default();
+        let mut reply = Reply::new();
         for &(status, tokens, count, text, len) in calls {
             deliver(
                 (&mut reply as *mut Reply).cast(),
