@@ -9,7 +9,7 @@
 //!
 //! All of the crate's `unsafe` is in this file.
 
-use std::fmt::Write;
+use std::fmt::{Display, Write};
 use std::os::raw::c_void;
 use std::panic::{self, AssertUnwindSafe};
 use std::str;
@@ -129,20 +129,22 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         malformed(fault);
     }
     if reply.calls != 1 {
-        malformed(&format!("the result was delivered {} times", reply.calls));
+        malformed(&words(&[
+            &"the result was delivered ",
+            &reply.calls,
+            &" times",
+        ]));
     }
     if returned != reply.status {
         malformed("the status returned differs from the one delivered");
     }
-    let message =
-        || str::from_utf8(&reply.text).unwrap_or_else(|_| malformed("the message is not UTF-8"));
     match reply.status {
         ZEL_OK => {}
-        ZEL_ABORT => panic!("{}", message()),
+        ZEL_ABORT => fail(&[&message(&reply.text)]),
         // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
-        ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
-        other => malformed(&format!("unknown status {}", other)),
+        ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
+        other => malformed(&words(&[&"unknown status ", &other])),
     }
     let out = build(&reply, &flat, &mut clock);
     clock.lap();
@@ -207,8 +209,38 @@ impl Clock {
     }
 }
 
+/// A message of the core's, which must be UTF-8.
+fn message(text: &[u8]) -> &str {
+    match str::from_utf8(text) {
+        Ok(message) => message,
+        Err(_) => malformed("the message is not UTF-8"),
+    }
+}
+
 fn malformed(why: &str) -> ! {
-    panic!("zel_derive: malformed output from the core: {}", why)
+    fail(&[&"zel_derive: malformed output from the core: ", &why])
+}
+
+/// Panics with a message in pieces: every failure goes through this one
+/// formatting call.
+#[cold]
+#[inline(never)]
+fn fail(pieces: &[&dyn Display]) -> ! {
+    panic!("{}", words(pieces))
+}
+
+/// A message in pieces, joined: one loop for all messages, where a
+/// `format!` each would compile the formatting machinery once per message.
+#[cold]
+#[inline(never)]
+fn words(pieces: &[&dyn Display]) -> String {
+    let mut out = String::new();
+    let mut i = 0;
+    while i < pieces.len() {
+        let _ = write!(out, "{}", pieces[i]);
+        i += 1;
+    }
+    out
 }
 
 /// The input as the core sees it, plus the compiler's token behind every entry.
@@ -278,7 +310,7 @@ fn flatten(input: TokenStream) -> Flat {
                 flat.push(ZEL_IN_OPEN, delimiter, start, tree, span);
             }
             TokenTree::Ident(ident) => {
-                let _ = write!(flat.text, "{}", ident);
+                write_text(&mut flat.text, ident);
                 // A raw identifier's entry leaves its `r#` out.
                 let (raw, name) = if flat.text.as_bytes()[start..].starts_with(b"r#") {
                     (ZEL_IDENT_RAW, start + 2)
@@ -292,16 +324,21 @@ fn flatten(input: TokenStream) -> Flat {
                     Spacing::Alone => ZEL_SPACING_ALONE,
                     Spacing::Joint => ZEL_SPACING_JOINT,
                 };
-                let _ = write!(flat.text, "{}", punct);
+                write_text(&mut flat.text, punct);
                 flat.push(ZEL_IN_PUNCT, joint, start, tree, span);
             }
             TokenTree::Literal(literal) => {
-                let _ = write!(flat.text, "{}", literal);
+                write_text(&mut flat.text, literal);
                 flat.push(ZEL_IN_LITERAL, 0, start, tree, span);
             }
         }
     }
     flat
+}
+
+/// Appends a token's text: one formatting call for the three kinds of leaf.
+fn write_text(text: &mut String, token: &dyn Display) {
+    let _ = write!(text, "{}", token);
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -407,7 +444,13 @@ enum Fault {
 /// The answer's text, checked as UTF-8 once: each token's range within it
 /// is then checked by its ends.
 fn answer_text(text: &[u8]) -> Result<&str, String> {
-    str::from_utf8(text).map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))
+    match str::from_utf8(text) {
+        Ok(text) => Ok(text),
+        Err(e) => Err(words(&[
+            &"the text is not UTF-8 from byte ",
+            &e.valid_up_to(),
+        ])),
+    }
 }
 
 /// Checks one token of the answer for all that `build` relies on, keeping
@@ -457,30 +500,49 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
 fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     let end = t.text_off as u64 + t.text_len as u64;
     let why = match fault {
-        Fault::Span => format!("span {} is not an input entry", t.span),
-        Fault::TextOutside => format!(
-            "its text {}..{} is outside the text of {} bytes",
-            t.text_off,
-            end,
-            text.len()
-        ),
-        Fault::SplitsChar => format!("its text {}..{} splits a character", t.text_off, end),
-        Fault::Flag => format!("flag {} is out of range", t.flag),
+        Fault::Span => words(&[&"span ", &t.span, &" is not an input entry"]),
+        Fault::TextOutside => words(&[
+            &"its text ",
+            &t.text_off,
+            &"..",
+            &end,
+            &" is outside the text of ",
+            &text.len(),
+            &" bytes",
+        ]),
+        Fault::SplitsChar => words(&[
+            &"its text ",
+            &t.text_off,
+            &"..",
+            &end,
+            &" splits a character",
+        ]),
+        Fault::Flag => words(&[&"flag ", &t.flag, &" is out of range"]),
         // The range is within the text and on character boundaries.
-        Fault::NotPunct => format!(
-            "{:?} is not a punctuation character",
-            &text[t.text_off as usize..end as usize]
-        ),
-        Fault::Delimiter => format!("delimiter {} is out of range", t.flag),
-        Fault::Unopened => "a group is closed that was not opened".to_string(),
-        Fault::NoInput => format!("input entry {} does not exist", t.input),
-        Fault::InputIsClose => format!(
-            "input entry {} is a {}, the end of a group",
-            t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
-        ),
-        Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
+        Fault::NotPunct => words(&[
+            &format_args!("{:?}", &text[t.text_off as usize..end as usize]),
+            &" is not a punctuation character",
+        ]),
+        Fault::Delimiter => words(&[&"delimiter ", &t.flag, &" is out of range"]),
+        Fault::Unopened => words(&[&"a group is closed that was not opened"]),
+        Fault::NoInput => words(&[&"input entry ", &t.input, &" does not exist"]),
+        Fault::InputIsClose => words(&[
+            &"input entry ",
+            &t.input,
+            &" is a ",
+            &IN_KINDS[ZEL_IN_CLOSE as usize],
+            &", the end of a group",
+        ]),
+        Fault::Kind => return words(&[&"token ", &i, &": unknown kind ", &t.kind]),
     };
-    format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
+    words(&[
+        &"token ",
+        &i,
+        &" (",
+        &OUT_KINDS[t.kind as usize],
+        &"): ",
+        &why,
+    ])
 }
 
 /// Whether a token's span is the call site or an input entry's.
@@ -503,7 +565,7 @@ fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
 
 /// The fault of an answer whose groups are not all closed at its end.
 fn left_open(depth: usize) -> String {
-    format!("groups left open at the end: {}", depth)
+    words(&[&"groups left open at the end: ", &depth])
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -696,7 +758,10 @@ fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
         }
         ZEL_OUT_LITERAL => match text.parse::<Literal>() {
             Ok(literal) => TokenTree::Literal(literal),
-            Err(_) => malformed(&format!("{:?} is not one literal", text)),
+            Err(_) => malformed(&words(&[
+                &format_args!("{:?}", text),
+                &" is not one literal",
+            ])),
         },
         _ => TokenTree::Literal(Literal::string(text)),
     };
