@@ -16,7 +16,13 @@ pinned with `taskset`. With `--passes`, every run adds `-Z time-passes`
 
 `--items` prints, for each crate, what its lib hands to code generation:
 mono items, lines of LLVM IR (one codegen unit) and the largest functions
-by IR lines, generic instances summed by their function.
+by IR lines, generic instances summed by their function. `--instructions`
+counts what rustc itself executes (valgrind's cachegrind, once per crate,
+its threads included, the linker left out), for the whole step and for the
+front end alone (`--emit=metadata`): unlike times, the machine's load does
+not move these.
+
+  python3 bench/lib_step.py --base main --items 30 --instructions --runs 0
 """
 
 import argparse
@@ -131,6 +137,21 @@ def items(label, cmd, scratch, top):
     return summed
 
 
+def instructions(cmd, scratch, label, front_end, cpus):
+    """Giga-instructions of rustc itself running `cmd` (valgrind)."""
+    out = os.path.join(scratch, "cg_" + label + ("_front" if front_end else ""))
+    B.fresh_dir(out)
+    cmd = with_out_dir(cmd, out)
+    if front_end:
+        cmd = [("--emit=metadata" if a.startswith("--emit=") else a) for a in cmd]
+    pin = ["taskset", "-c", cpus] if cpus else []
+    r = subprocess.run(pin + ["valgrind", "--tool=cachegrind", "--cache-sim=no",
+                        "--cachegrind-out-file=" + os.path.join(out, "cg.out")] + cmd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    refs = re.search(r"I\s+refs:\s+([\d,]+)", r.stderr.decode())
+    return int(refs.group(1).replace(",", "")) / 1e9
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=11, help="runs of each crate (default 11)")
@@ -140,6 +161,8 @@ def main():
     ap.add_argument("--baseline", help="a directory to compile side by side, as 'base'")
     ap.add_argument("--passes", action="store_true", help="add -Z time-passes and print the main passes")
     ap.add_argument("--items", type=int, metavar="N", help="print mono items, IR lines and the N largest functions")
+    ap.add_argument("--instructions", action="store_true",
+                    help="count rustc's instructions (valgrind), whole step and front end")
     ap.add_argument("--target-root", default=os.path.join(B.REPO, "target-bench-lib"))
     args = ap.parse_args()
 
@@ -157,6 +180,17 @@ def main():
         if args.items:
             for label, cmd in cmds:
                 items(label, cmd, scratch, args.items)
+        if args.instructions:
+            rows = []
+            for label, cmd in cmds:
+                B.note("counting the instructions of {} (valgrind)".format(label))
+                whole = instructions(cmd, scratch, label, False, args.cpus)
+                front = instructions(cmd, scratch, label, True, args.cpus)
+                rows.append([label, "%.3f" % whole, "%.3f" % front, "%.3f" % (whole - front)])
+            print("rustc's instructions for the lib step (G; the linker not counted)")
+            B.table(["crate", "whole step", "front end", "code generation"], rows)
+        if not args.runs:
+            return
         env = {"RUSTC_BOOTSTRAP": "1"} if args.passes else None
         results = {label: [] for label, _ in cmds}
         for i in range(args.runs):
