@@ -30,12 +30,12 @@
 
 #include "frame/bridge.h"
 #include "frame/derive.h"
+#include "support/lexer.h"
 #include "support/print.h"
 #include "support/source_file.h"
 #include "support/std_types.h"
 #include "tokens/buffer.h"
 #include "tokens/ident.h"
-#include "tokens/lexer.h"
 
 namespace {
 

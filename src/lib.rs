@@ -214,7 +214,6 @@ use frame::host;
 
 /// The derives in the core's numbering: a variant's position is the number
 /// the core receives, so the order must not change.
-#[derive(Clone, Copy)]
 pub(crate) enum Derive {
     FromPrimitive,
     ToPrimitive,

@@ -9,7 +9,7 @@
 //!
 //! All of the crate's `unsafe` is in this file.
 
-use std::fmt::Write;
+use std::fmt::{Display, Write};
 use std::os::raw::c_void;
 use std::panic::{self, AssertUnwindSafe};
 use std::str;
@@ -76,7 +76,8 @@ struct InEntry {
 }
 
 #[repr(C)]
-#[derive(Clone, Copy)]
+// Copied only by `copy`, bit for bit: no trait impl to check when compiling.
+#[cfg_attr(test, derive(Clone, Copy))]
 struct OutToken {
     kind: u8,
     flag: u8,
@@ -107,7 +108,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     let mut clock = Clock::start();
     let flat = flatten(input);
     clock.lap();
-    let mut reply = Reply::default();
+    let mut reply = Reply::new();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
     // through `deliver`, which is given `sink` back. The core keeps no pointer
@@ -128,20 +129,22 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         malformed(fault);
     }
     if reply.calls != 1 {
-        malformed(&format!("the result was delivered {} times", reply.calls));
+        malformed(&words(&[
+            &"the result was delivered ",
+            &reply.calls,
+            &" times",
+        ]));
     }
     if returned != reply.status {
         malformed("the status returned differs from the one delivered");
     }
-    let message =
-        || str::from_utf8(&reply.text).unwrap_or_else(|_| malformed("the message is not UTF-8"));
     match reply.status {
         ZEL_OK => {}
-        ZEL_ABORT => panic!("{}", message()),
+        ZEL_ABORT => fail(&[&message(&reply.text)]),
         // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
-        ZEL_BAD_INPUT => panic!("zel_derive: internal error: {}", message()),
-        other => malformed(&format!("unknown status {}", other)),
+        ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
+        other => malformed(&words(&[&"unknown status ", &other])),
     }
     let out = build(&reply, &flat, &mut clock);
     clock.lap();
@@ -206,8 +209,38 @@ impl Clock {
     }
 }
 
+/// A message of the core's, which must be UTF-8.
+fn message(text: &[u8]) -> &str {
+    match str::from_utf8(text) {
+        Ok(message) => message,
+        Err(_) => malformed("the message is not UTF-8"),
+    }
+}
+
 fn malformed(why: &str) -> ! {
-    panic!("zel_derive: malformed output from the core: {}", why)
+    fail(&[&"zel_derive: malformed output from the core: ", &why])
+}
+
+/// Panics with a message in pieces: every failure goes through this one
+/// formatting call.
+#[cold]
+#[inline(never)]
+fn fail(pieces: &[&dyn Display]) -> ! {
+    panic!("{}", words(pieces))
+}
+
+/// A message in pieces, joined: one loop for all messages, where a
+/// `format!` each would compile the formatting machinery once per message.
+#[cold]
+#[inline(never)]
+fn words(pieces: &[&dyn Display]) -> String {
+    let mut out = String::new();
+    let mut i = 0;
+    while i < pieces.len() {
+        let _ = write!(out, "{}", pieces[i]);
+        i += 1;
+    }
+    out
 }
 
 /// The input as the core sees it, plus the compiler's token behind every entry.
@@ -277,7 +310,7 @@ fn flatten(input: TokenStream) -> Flat {
                 flat.push(ZEL_IN_OPEN, delimiter, start, tree, span);
             }
             TokenTree::Ident(ident) => {
-                let _ = write!(flat.text, "{}", ident);
+                write_text(&mut flat.text, ident);
                 // A raw identifier's entry leaves its `r#` out.
                 let (raw, name) = if flat.text.as_bytes()[start..].starts_with(b"r#") {
                     (ZEL_IDENT_RAW, start + 2)
@@ -291,16 +324,21 @@ fn flatten(input: TokenStream) -> Flat {
                     Spacing::Alone => ZEL_SPACING_ALONE,
                     Spacing::Joint => ZEL_SPACING_JOINT,
                 };
-                let _ = write!(flat.text, "{}", punct);
+                write_text(&mut flat.text, punct);
                 flat.push(ZEL_IN_PUNCT, joint, start, tree, span);
             }
             TokenTree::Literal(literal) => {
-                let _ = write!(flat.text, "{}", literal);
+                write_text(&mut flat.text, literal);
                 flat.push(ZEL_IN_LITERAL, 0, start, tree, span);
             }
         }
     }
     flat
+}
+
+/// Appends a token's text: one formatting call for the three kinds of leaf.
+fn write_text(text: &mut String, token: &dyn Display) {
+    let _ = write!(text, "{}", token);
 }
 
 fn delimiter_code(d: Delimiter) -> u8 {
@@ -313,13 +351,24 @@ fn delimiter_code(d: Delimiter) -> u8 {
 }
 
 /// What the core delivered, copied out of its memory.
-#[derive(Default)]
 struct Reply {
     calls: u32,
     status: u32,
     tokens: Vec<OutToken>,
     text: Vec<u8>,
     fault: Option<&'static str>,
+}
+
+impl Reply {
+    fn new() -> Reply {
+        Reply {
+            calls: 0,
+            status: 0,
+            tokens: Vec::new(),
+            text: Vec::new(),
+            fault: None,
+        }
+    }
 }
 
 extern "C" fn deliver(
@@ -354,8 +403,8 @@ extern "C" fn deliver(
     }));
 }
 
-/// Copies a C array; `None` when it cannot be a valid one.
-fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
+/// Copies a C array of plain data; `None` when it cannot be a valid one.
+fn copy<T>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     if len == 0 {
         return Some(Vec::new());
     }
@@ -366,14 +415,19 @@ fn copy<T: Copy>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     {
         return None;
     }
+    let mut out = Vec::with_capacity(len);
     // SAFETY: the core guarantees `len` initialised elements at `ptr` while
     // `deliver` runs; null, misaligned and impossibly long arrays were refused
-    // above, and `T` is plain data valid for any bits.
-    Some(unsafe { std::slice::from_raw_parts(ptr, len) }.to_vec())
+    // above. `out` has room for `len` elements, and `T` (bytes, `OutToken`) is
+    // plain data valid for any bits, with nothing to drop.
+    unsafe {
+        std::ptr::copy_nonoverlapping(ptr, out.as_mut_ptr(), len);
+        out.set_len(len);
+    }
+    Some(out)
 }
 
 /// What is wrong with one token of the answer; `refusal` words it.
-#[derive(Clone, Copy)]
 enum Fault {
     Span,
     TextOutside,
@@ -390,7 +444,13 @@ enum Fault {
 /// The answer's text, checked as UTF-8 once: each token's range within it
 /// is then checked by its ends.
 fn answer_text(text: &[u8]) -> Result<&str, String> {
-    str::from_utf8(text).map_err(|e| format!("the text is not UTF-8 from byte {}", e.valid_up_to()))
+    match str::from_utf8(text) {
+        Ok(text) => Ok(text),
+        Err(e) => Err(words(&[
+            &"the text is not UTF-8 from byte ",
+            &e.valid_up_to(),
+        ])),
+    }
 }
 
 /// Checks one token of the answer for all that `build` relies on, keeping
@@ -440,30 +500,49 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
 fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     let end = t.text_off as u64 + t.text_len as u64;
     let why = match fault {
-        Fault::Span => format!("span {} is not an input entry", t.span),
-        Fault::TextOutside => format!(
-            "its text {}..{} is outside the text of {} bytes",
-            t.text_off,
-            end,
-            text.len()
-        ),
-        Fault::SplitsChar => format!("its text {}..{} splits a character", t.text_off, end),
-        Fault::Flag => format!("flag {} is out of range", t.flag),
+        Fault::Span => words(&[&"span ", &t.span, &" is not an input entry"]),
+        Fault::TextOutside => words(&[
+            &"its text ",
+            &t.text_off,
+            &"..",
+            &end,
+            &" is outside the text of ",
+            &text.len(),
+            &" bytes",
+        ]),
+        Fault::SplitsChar => words(&[
+            &"its text ",
+            &t.text_off,
+            &"..",
+            &end,
+            &" splits a character",
+        ]),
+        Fault::Flag => words(&[&"flag ", &t.flag, &" is out of range"]),
         // The range is within the text and on character boundaries.
-        Fault::NotPunct => format!(
-            "{:?} is not a punctuation character",
-            &text[t.text_off as usize..end as usize]
-        ),
-        Fault::Delimiter => format!("delimiter {} is out of range", t.flag),
-        Fault::Unopened => "a group is closed that was not opened".to_string(),
-        Fault::NoInput => format!("input entry {} does not exist", t.input),
-        Fault::InputIsClose => format!(
-            "input entry {} is a {}, the end of a group",
-            t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
-        ),
-        Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
+        Fault::NotPunct => words(&[
+            &format_args!("{:?}", &text[t.text_off as usize..end as usize]),
+            &" is not a punctuation character",
+        ]),
+        Fault::Delimiter => words(&[&"delimiter ", &t.flag, &" is out of range"]),
+        Fault::Unopened => words(&[&"a group is closed that was not opened"]),
+        Fault::NoInput => words(&[&"input entry ", &t.input, &" does not exist"]),
+        Fault::InputIsClose => words(&[
+            &"input entry ",
+            &t.input,
+            &" is a ",
+            &IN_KINDS[ZEL_IN_CLOSE as usize],
+            &", the end of a group",
+        ]),
+        Fault::Kind => return words(&[&"token ", &i, &": unknown kind ", &t.kind]),
     };
-    format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
+    words(&[
+        &"token ",
+        &i,
+        &" (",
+        &OUT_KINDS[t.kind as usize],
+        &"): ",
+        &why,
+    ])
 }
 
 /// Whether a token's span is the call site or an input entry's.
@@ -486,7 +565,7 @@ fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
 
 /// The fault of an answer whose groups are not all closed at its end.
 fn left_open(depth: usize) -> String {
-    format!("groups left open at the end: {}", depth)
+    words(&[&"groups left open at the end: ", &depth])
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -679,7 +758,10 @@ fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
         }
         ZEL_OUT_LITERAL => match text.parse::<Literal>() {
             Ok(literal) => TokenTree::Literal(literal),
-            Err(_) => malformed(&format!("{:?} is not one literal", text)),
+            Err(_) => malformed(&words(&[
+                &format_args!("{:?}", text),
+                &" is not one literal",
+            ])),
         },
         _ => TokenTree::Literal(Literal::string(text)),
     };
@@ -703,470 +785,6 @@ fn group(delimiter: u8, span: i32, stream: TokenStream, spans: &[Span]) -> Token
     TokenTree::Group(group)
 }
 
+// In a file of their own, which a build without tests never reads.
 #[cfg(test)]
-mod tests {
-    //! The checks on the core's answer, fed malformed answers directly: they
-    //! work on plain data, so they run outside a macro. And the tables that
-    //! this file and `lib.rs` share with `tokens/wire.h` and `bridge.h`, read
-    //! from the headers.
-    use super::*;
-
-    /// The arguments of one `deliver` call after the sink.
-    type Call = (u32, *const OutToken, usize, *const u8, usize);
-
-    fn entries(kinds: &[u8]) -> Vec<InEntry> {
-        kinds
-            .iter()
-            .map(|&kind| InEntry {
-                kind,
-                flag: 0,
-                reserved: 0,
-                text_off: 0,
-                text_len: 0,
-            })
-            .collect()
-    }
-
-    fn tok(kind: u8, flag: u8, span: i32, input: u32, text_off: u32, text_len: u32) -> OutToken {
-        OutToken {
-            kind,
-            flag,
-            reserved: 0,
-            span,
-            input,
-            text_off,
-            text_len,
-        }
-    }
-
-    /// The checks of `build`'s pass, without the building.
-    fn checked(tokens: Vec<OutToken>, text: &[u8], input: &[u8]) -> Result<(), String> {
-        let text = answer_text(text)?;
-        let entries = entries(input);
-        let mut depth = 0;
-        for (i, t) in tokens.iter().enumerate() {
-            if let Some(fault) = check_token(t, text.as_bytes(), &entries, &mut depth) {
-                return Err(refusal(i, t, fault, text));
-            }
-        }
-        if depth != 0 {
-            return Err(left_open(depth));
-        }
-        Ok(())
-    }
-
-    #[test]
-    fn answers_are_checked_in_full() {
-        let input = [
-            ZEL_IN_IDENT,
-            ZEL_IN_PUNCT,
-            ZEL_IN_OPEN,
-            ZEL_IN_LITERAL,
-            ZEL_IN_CLOSE,
-        ];
-        // abc 0..3, `;` 3, `'` 4, `€` 5..8, `"s"` 8..11.
-        let text = "abc;'\u{20ac}\"s\"".as_bytes();
-        let ident = tok(ZEL_OUT_IDENT, 0, -1, 0, 0, 3);
-        let open = tok(ZEL_OUT_OPEN, 1, -1, 0, 0, 0);
-        let close = tok(ZEL_OUT_CLOSE, 0, -1, 0, 0, 0);
-        let punct = |flag, off, len| tok(ZEL_OUT_PUNCT, flag, -1, 0, off, len);
-        let string = |off, len| tok(ZEL_OUT_STRING, 0, -1, 0, off, len);
-        let input_tok = |entry| tok(ZEL_OUT_INPUT, 0, -1, entry, 0, 0);
-        let ident_with = |flag, span, off, len| tok(ZEL_OUT_IDENT, flag, span, 0, off, len);
-        // What a case is, its tokens, and the refusal it must give.
-        let cases: Vec<(&str, Vec<OutToken>, Result<(), &str>)> = vec![
-            ("nothing", vec![], Ok(())),
-            ("a group", vec![open, ident, close], Ok(())),
-            ("nested groups", vec![open, open, close, close], Ok(())),
-            ("raw ident", vec![ident_with(1, -1, 0, 3)], Ok(())),
-            ("joint punct", vec![punct(1, 3, 1)], Ok(())),
-            ("lifetime quote", vec![punct(0, 4, 1)], Ok(())),
-            (
-                "literal text",
-                vec![tok(ZEL_OUT_LITERAL, 0, -1, 0, 8, 3)],
-                Ok(()),
-            ),
-            ("string value", vec![string(5, 3)], Ok(())),
-            ("empty string value at the end", vec![string(11, 0)], Ok(())),
-            ("last span", vec![ident_with(0, 4, 0, 3)], Ok(())),
-            ("input leaf", vec![input_tok(0)], Ok(())),
-            ("input group", vec![input_tok(2)], Ok(())),
-            (
-                "close first",
-                vec![close],
-                Err("token 0 (Close): a group is closed that was not opened"),
-            ),
-            (
-                "close twice",
-                vec![open, close, close],
-                Err("token 2 (Close): a group is closed that was not opened"),
-            ),
-            (
-                "left open",
-                vec![open, open, close],
-                Err("groups left open at the end: 1"),
-            ),
-            (
-                "delimiter",
-                vec![tok(ZEL_OUT_OPEN, 4, -1, 0, 0, 0)],
-                Err("token 0 (Open): delimiter 4 is out of range"),
-            ),
-            (
-                "span below",
-                vec![ident_with(0, -2, 0, 3)],
-                Err("token 0 (Ident): span -2 is not an input entry"),
-            ),
-            (
-                "span past",
-                vec![ident_with(0, 5, 0, 3)],
-                Err("token 0 (Ident): span 5 is not an input entry"),
-            ),
-            (
-                "span max",
-                vec![open, tok(ZEL_OUT_CLOSE, 0, i32::MAX, 0, 0, 0)],
-                Err("token 1 (Close): span 2147483647 is not an input entry"),
-            ),
-            (
-                "input past",
-                vec![input_tok(5)],
-                Err("token 0 (Input): input entry 5 does not exist"),
-            ),
-            (
-                "input max",
-                vec![input_tok(u32::MAX)],
-                Err("token 0 (Input): input entry 4294967295 does not exist"),
-            ),
-            (
-                "input close",
-                vec![input_tok(4)],
-                Err("token 0 (Input): input entry 4 is a Close, the end of a group"),
-            ),
-            (
-                "text past",
-                vec![ident_with(0, -1, 10, 2)],
-                Err("token 0 (Ident): its text 10..12 is outside the text of 11 bytes"),
-            ),
-            (
-                "text offset max",
-                vec![string(u32::MAX, 1)],
-                Err("token 0 (String): its text 4294967295..4294967296 is outside the text of 11 bytes"),
-            ),
-            (
-                "text wraps",
-                vec![string(2, u32::MAX)],
-                Err("token 0 (String): its text 2..4294967297 is outside the text of 11 bytes"),
-            ),
-            (
-                "cut UTF-8 at the end",
-                vec![string(5, 2)],
-                Err("token 0 (String): its text 5..7 splits a character"),
-            ),
-            (
-                "cut UTF-8 at the start",
-                vec![ident_with(0, -1, 6, 2)],
-                Err("token 0 (Ident): its text 6..8 splits a character"),
-            ),
-            (
-                "ident flag",
-                vec![ident_with(2, -1, 0, 3)],
-                Err("token 0 (Ident): flag 2 is out of range"),
-            ),
-            (
-                "punct flag",
-                vec![punct(9, 3, 1)],
-                Err("token 0 (Punct): flag 9 is out of range"),
-            ),
-            (
-                "punct of two",
-                vec![punct(0, 3, 2)],
-                Err("token 0 (Punct): \";'\" is not a punctuation character"),
-            ),
-            (
-                "punct letter",
-                vec![punct(0, 0, 1)],
-                Err("token 0 (Punct): \"a\" is not a punctuation character"),
-            ),
-            (
-                "punct empty",
-                vec![punct(0, 0, 0)],
-                Err("token 0 (Punct): \"\" is not a punctuation character"),
-            ),
-            (
-                "punct non-ASCII",
-                vec![punct(0, 5, 3)],
-                Err("token 0 (Punct): \"\u{20ac}\" is not a punctuation character"),
-            ),
-            (
-                "unknown kind",
-                vec![tok(7, 0, -1, 0, 0, 0)],
-                Err("token 0: unknown kind 7"),
-            ),
-            (
-                "kind max",
-                vec![ident, tok(u8::MAX, 0, -1, 0, 0, 0)],
-                Err("token 1: unknown kind 255"),
-            ),
-        ];
-        for (what, tokens, expected) in cases {
-            let got = checked(tokens, text, &input);
-            assert_eq!(got, expected.map_err(str::to_string), "{}", what);
-        }
-
-        // The text is checked as a whole, whether or not a token uses it.
-        for (what, text, expected) in [
-            (
-                "not UTF-8",
-                &b"ab\xffc"[..],
-                "the text is not UTF-8 from byte 2",
-            ),
-            (
-                "cut at the end",
-                &b"ab\xe2\x82"[..],
-                "the text is not UTF-8 from byte 2",
-            ),
-        ] {
-            let got = checked(vec![ident_with(0, -1, 0, 2)], text, &input);
-            assert_eq!(got, Err(expected.to_string()), "{}", what);
-        }
-    }
-
-    #[test]
-    fn the_short_punct_check_agrees_with_check_token() {
-        let input = entries(&[ZEL_IN_IDENT, ZEL_IN_PUNCT]);
-        // `;` 0, `a` 1, `€` 2..5, `'` 5.
-        let text = ";a\u{20ac}'".as_bytes();
-        let mut tried = 0;
-        for span in [i32::MIN, -2, -1, 0, 1, 2, i32::MAX] {
-            for text_off in [0, 1, 2, 3, 5, 6, u32::MAX] {
-                for text_len in [0, 1, 2, 3, u32::MAX] {
-                    for flag in [0, 1, 2, u8::MAX] {
-                        let t = tok(ZEL_OUT_PUNCT, flag, span, 0, text_off, text_len);
-                        let passes = check_token(&t, text, &input, &mut 0).is_none();
-                        assert_eq!(
-                            punct_ok(&t, text, input.len()),
-                            passes,
-                            "span {} text {}+{} flag {}",
-                            span,
-                            text_off,
-                            text_len,
-                            flag
-                        );
-                        tried += passes as usize;
-                    }
-                }
-            }
-        }
-        // Both punctuation bytes, alone and joint, under each of the three spans.
-        assert_eq!(tried, 2 * 2 * 3);
-    }
-
-    fn delivered(calls: &[Call]) -> Reply {
-        let mut reply = Reply::default();
-        for &(status, tokens, count, text, len) in calls {
-            deliver(
-                (&mut reply as *mut Reply).cast(),
-                status,
-                tokens,
-                count,
-                text,
-                len,
-            );
-        }
-        reply
-    }
-
-    #[test]
-    fn deliveries_are_copied_once_and_only_when_valid() {
-        let tokens = [
-            tok(ZEL_OUT_IDENT, 0, -1, 0, 0, 1),
-            tok(ZEL_OUT_PUNCT, 0, -1, 0, 1, 1),
-        ];
-        let text = b"x;";
-        let good = (
-            ZEL_OK,
-            tokens.as_ptr(),
-            tokens.len(),
-            text.as_ptr(),
-            text.len(),
-        );
-
-        let once = delivered(&[good]);
-        assert_eq!((once.calls, once.status, once.fault), (1, ZEL_OK, None));
-        assert_eq!(once.tokens.len(), 2);
-        assert_eq!(once.text, b"x;");
-
-        // A second answer is counted but never replaces the first.
-        let twice = delivered(&[good, (ZEL_ABORT, std::ptr::null(), 0, b"no".as_ptr(), 2)]);
-        assert_eq!(
-            (twice.calls, twice.status, twice.tokens.len()),
-            (2, ZEL_OK, 2)
-        );
-
-        let empty = delivered(&[(ZEL_ABORT_NO_TEXT, std::ptr::null(), 0, std::ptr::null(), 0)]);
-        assert_eq!(
-            (
-                empty.calls,
-                empty.fault,
-                empty.tokens.len(),
-                empty.text.len()
-            ),
-            (1, None, 0, 0)
-        );
-
-        // Arrays that cannot be valid are refused before anything is read.
-        let bytes = [0u8; 64];
-        let misaligned = bytes
-            .as_ptr()
-            .wrapping_add(1 + bytes.as_ptr().align_offset(4))
-            as *const OutToken;
-        let bad: [(&str, Call); 4] = [
-            (
-                "null tokens",
-                (ZEL_OK, std::ptr::null(), 1, text.as_ptr(), 2),
-            ),
-            (
-                "null text",
-                (ZEL_OK, tokens.as_ptr(), 2, std::ptr::null(), 5),
-            ),
-            (
-                "misaligned tokens",
-                (ZEL_OK, misaligned, 1, text.as_ptr(), 2),
-            ),
-            (
-                "impossible length",
-                (ZEL_OK, tokens.as_ptr(), usize::MAX, text.as_ptr(), 2),
-            ),
-        ];
-        for (what, call) in bad {
-            let reply = delivered(&[call]);
-            assert_eq!(reply.calls, 1, "{}", what);
-            assert!(reply.fault.is_some(), "{}: accepted", what);
-            assert!(
-                reply.tokens.is_empty() && reply.text.is_empty(),
-                "{}: copied",
-                what
-            );
-        }
-
-        // Without a sink there is nothing to write to; the call must not fault.
-        deliver(
-            std::ptr::null_mut(),
-            ZEL_OK,
-            tokens.as_ptr(),
-            tokens.len(),
-            text.as_ptr(),
-            text.len(),
-        );
-    }
-
-    /// The C side of the wire format (tokens/wire.h and bridge.h) without
-    /// its comments.
-    fn header() -> String {
-        let mut out = String::new();
-        let both = [include_str!("../tokens/wire.h"), include_str!("bridge.h")].concat();
-        let mut rest = both.as_str();
-        loop {
-            // Whichever comment comes first.
-            let block = rest.find("/*").unwrap_or(usize::MAX);
-            let line = rest.find("//").unwrap_or(usize::MAX);
-            let at = block.min(line);
-            if at == usize::MAX {
-                break;
-            }
-            out.push_str(&rest[..at]);
-            rest = if block < line {
-                &rest[block + rest[block..].find("*/").expect("closed comment") + 2..]
-            } else {
-                &rest[line + rest[line..].find('\n').unwrap_or(rest.len() - line)..]
-            };
-        }
-        out.push_str(rest);
-        out
-    }
-
-    #[test]
-    fn wire_format_matches_bridge_h() {
-        let header = header();
-        let mut numbers = Vec::new();
-        let mut punct_chars = None;
-        for line in header.lines() {
-            if let Some(define) = line.trim().strip_prefix("#define ") {
-                let (name, value) = define.split_once(' ').unwrap_or((define, ""));
-                let value = value.trim();
-                if name == "ZEL_PUNCT_CHARS" {
-                    punct_chars = Some(value.trim_matches('"').to_string());
-                } else if let Ok(n) = value.trim_matches(&['(', ')'][..]).parse::<i64>() {
-                    numbers.push((name.to_string(), n));
-                }
-                continue;
-            }
-            // Enumerators: `NAME = value` between `{`, `,` and `}`.
-            for part in line.split(['{', ',', '}']) {
-                if let Some((name, value)) = part.split_once('=') {
-                    let name = name.trim().trim_start_matches("enum").trim();
-                    if name.starts_with("ZEL_") {
-                        let value = value.trim().trim_end_matches(';').trim();
-                        numbers.push((name.to_string(), value.parse().expect(value)));
-                    }
-                }
-            }
-        }
-        let mut ours: Vec<(String, i64)> = WIRE.iter().map(|&(n, v)| (n.to_string(), v)).collect();
-        numbers.sort();
-        ours.sort();
-        assert_eq!(ours, numbers, "host.rs against bridge.h");
-        assert_eq!(punct_chars.as_deref(), Some(ZEL_PUNCT_CHARS));
-        // The kind names follow the numbers.
-        for (names, prefix) in [(&IN_KINDS[..], "ZEL_IN_"), (&OUT_KINDS[..], "ZEL_OUT_")] {
-            let kinds: Vec<&(&str, i64)> =
-                WIRE.iter().filter(|(n, _)| n.starts_with(prefix)).collect();
-            assert_eq!(kinds.len(), names.len(), "{}", prefix);
-            for (name, value) in kinds {
-                assert_eq!(
-                    names[*value as usize].to_uppercase(),
-                    name[prefix.len()..],
-                    "{}",
-                    name
-                );
-            }
-        }
-    }
-
-    #[test]
-    fn derive_numbers_match_bridge_h() {
-        let header = header();
-        let list = &header[header.find("#define ZEL_DERIVES(X)").expect("ZEL_DERIVES")..];
-        let list = &list[..list.find("\n\n").unwrap_or(list.len())];
-        let core: Vec<&str> = list
-            .split("X(")
-            .skip(1)
-            .map(|item| &item[..item.find(')').expect("X(name)")])
-            .collect();
-        assert!(core.len() > 1, "{:?}", core);
-
-        let lib = include_str!("../lib.rs");
-        let body = &lib[lib.find("pub(crate) enum Derive {").expect("enum Derive")..];
-        let body = &body[body.find('{').unwrap() + 1..body.find('}').unwrap()];
-        // Without `=`, a variant's number is its position.
-        assert!(!body.contains('='), "{}", body);
-        let variants: Vec<&str> = body
-            .split(',')
-            .map(str::trim)
-            .filter(|v| !v.is_empty())
-            .collect();
-        let between = |text: &'static str, start: &str, ends: &[char]| -> Vec<&'static str> {
-            text.split(start)
-                .skip(1)
-                .map(|s| &s[..s.find(ends).expect(start)])
-                .collect()
-        };
-        let derives = between(lib, "#[proc_macro_derive(", &[',', ')']);
-        let calls = between(lib, "host::expand(Derive::", &[',']);
-        assert_eq!(variants, core, "enum Derive against ZEL_DERIVES");
-        assert_eq!(
-            derives, core,
-            "#[proc_macro_derive] names against ZEL_DERIVES"
-        );
-        assert_eq!(calls, core, "the derive each macro asks for");
-    }
-}
+mod tests;

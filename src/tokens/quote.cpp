@@ -1,61 +1,111 @@
 #include "tokens/quote.h"
 
 #include "tokens/abort.h"
-#include "tokens/lexer.h"
+#include "tokens/buffer.h"
 
 namespace zel {
 
 namespace {
 
-// The two-character operators the templates use, which the compiler must see joined.
-bool is_emitted_pair(char a, char b) {
-  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') ||
-         (a == '=' && b == '=') || (a == '>' && b == '=');
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_char(char c) { return is_word_start(c) || is_digit(c); }
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+// A `'` would start a lifetime or a character, which templates never hold.
+bool is_punct_char(char c) { return c != '\0' && c != '\'' && kPunctChars.find(c) != Str::npos; }
 
 }  // namespace
 
-// Turns the lexed template into nodes, one entry at a time.
-class Quote::Builder {
+// Reads a template straight into nodes, in one pass over its text. The
+// grammar is what the generators write: ASCII identifiers and keywords,
+// decimal integers without suffix, punctuation, groups, `#name`,
+// `#( ... ) sep *` and whitespace. Anything else, which Rust would read
+// otherwise (a comment, a raw identifier, a float, a string), is an internal
+// error rather than tokens that differ from what the text says.
+class Quote::Reader {
  public:
-  Builder(Quote& q, const Buffer& buf) : q_(q), buf_(buf), n_(static_cast<uint32_t>(buf.size())) {
-    q_.text_.assign(buf.blob().begin(), buf.blob().end());
+  Reader(Quote& q, Str source) : q_(q), n_(source.size()) {
+    // Node and token indices are 32-bit.
+    if (n_ > UINT32_MAX) internal_error("template too large");
+    q_.text_.assign(source.begin(), source.end());
+    src_ = Str(q_.text_.data(), n_);
   }
 
   void run() {
-    for (uint32_t i = 0; i < n_; ++i) {
-      if (!repeat_close_.empty() && i == repeat_close_.back()) {
-        i = close_repeat(i);
-      } else if (is_punct(i, "#") && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Ident)) {
-        placeholder(buf_.text(i + 1));
-        ++i;
-      } else if (is_punct(i, "#") && i + 1 < n_ && buf_.at(i + 1).is_open(Delimiter::Parenthesis)) {
-        open_repeat(buf_.at(i + 1).match);
-        ++i;
+    size_t p = 0;
+    while (p < n_) {
+      const char c = src_[p];
+      if (is_space(c)) {
+        ++p;
+      } else if (is_word_start(c)) {
+        p = word(p);
+      } else if (is_digit(c)) {
+        p = number(p);
+      } else if (c == '#' && is_word_start(at(p + 1))) {
+        p = placeholder(p + 1);
+      } else if (c == '#' && at(p + 1) == '(') {
+        p = open_repeat(p);
+      } else if (c == '(' || c == '[' || c == '{') {
+        open(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace, p);
+        ++p;
+      } else if (c == ')' || c == ']' || c == '}') {
+        p = close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace, p);
+      } else if (is_punct_char(c)) {
+        if (c == '/' && (at(p + 1) == '/' || at(p + 1) == '*')) fail("holds a comment", p);
+        Token t = leaf(Token::Kind::Punct, p, p + 1);
+        t.set_spacing(is_emitted_pair(c, at(p + 1)) ? Spacing::Joint : Spacing::Alone);
+        push(t);
+        ++p;
       } else {
-        if (q_.nodes_.empty() || q_.nodes_.back().kind != Node::Kind::Tokens) {
-          Node run;
-          run.kind = Node::Kind::Tokens;
-          run.first = static_cast<uint32_t>(q_.tokens_.size());
-          q_.nodes_.push_back(run);
-        }
-        q_.tokens_.push_back(token(i));
-        ++q_.nodes_.back().count;
+        fail("holds a character outside its grammar", p);
       }
     }
-    if (!open_repeats_.empty()) internal_error("unclosed template repetition");
+    if (!groups_.empty()) fail("has an unclosed delimiter", groups_.back().offset);
   }
 
  private:
-  bool is_punct(uint32_t i, Str c) const { return buf_.at(i).is(Entry::Kind::Punct) && buf_.text(i) == c; }
+  struct Group {
+    Delimiter delimiter;
+    bool repeat;  // the `(` of `#(`, whose `)` ends the repetition
+    size_t offset;
+  };
 
-  // `#name`: one node, the name numbered on first use.
-  void placeholder(Str text) {
-    String name(text);
+  char at(size_t p) const { return p < n_ ? src_[p] : '\0'; }
+
+  [[noreturn]] static ZEL_COLD void fail(Str what, size_t offset) {
+    internal_error(concat({"template ", what, " at byte ", to_string(offset)}));
+  }
+
+  size_t word(size_t p) {
+    const size_t start = p;
+    while (is_word_char(at(p))) ++p;
+    // `r#x` is a raw identifier, never `r` and a placeholder.
+    if (p == start + 1 && src_[start] == 'r' && at(p) == '#') fail("holds a raw identifier", start);
+    Token t = leaf(Token::Kind::Ident, start, p);
+    t.set_style(IdentStyle::Plain);
+    push(t);
+    return p;
+  }
+
+  size_t number(size_t p) {
+    const size_t start = p;
+    while (is_digit(at(p))) ++p;
+    // What would continue the number into a suffixed or a float literal.
+    if (is_word_char(at(p))) fail("holds a literal with a suffix", start);
+    if (at(p) == '.' && at(p + 1) != '.' && !is_word_start(at(p + 1))) fail("holds a float literal", start);
+    push(leaf(Token::Kind::Literal, start, p));
+    return p;
+  }
+
+  // `#name` with the name at `p`: one node, the name numbered on first use.
+  size_t placeholder(size_t p) {
+    const size_t start = p;
+    while (is_word_char(at(p))) ++p;
+    const String name(src_.substr(start, p - start));
     uint32_t index = 0;
     while (index < q_.names_.size() && q_.names_[index] != name) ++index;
     if (index == q_.names_.size()) {
-      if (index == kMaxPlaceholders) internal_error("template with too many placeholders");
+      if (index == kMaxPlaceholders) fail("has too many placeholders", start);
       q_.names_.push_back(name);
       q_.uses_.push_back(0);
     }
@@ -64,45 +114,91 @@ class Quote::Builder {
     var.kind = Node::Kind::Var;
     var.var = index;
     q_.nodes_.push_back(move(var));
+    return p;
   }
 
-  // `#(`, whose `)` is entry `close`.
-  void open_repeat(uint32_t close) {
-    if (!open_repeats_.empty()) internal_error("nested template repetitions are not supported");
+  void open(Delimiter d, size_t p, bool repeat = false) {
+    groups_.push_back(Group{d, repeat, p});
+    if (repeat) return;
+    Token t;
+    t.kind = Token::Kind::Open;
+    t.set_delimiter(d);
+    push(t);
+  }
+
+  // The closing delimiter at `p`; returns where reading goes on.
+  size_t close(Delimiter d, size_t p) {
+    if (groups_.empty()) fail("has an unexpected closing delimiter", p);
+    if (groups_.back().delimiter != d) fail("has a mismatched closing delimiter", p);
+    const bool repeat = groups_.back().repeat;
+    groups_.pop_back();
+    if (repeat) return close_repeat(p);
+    Token t;
+    t.kind = Token::Kind::Close;
+    push(t);
+    return p + 1;
+  }
+
+  // `#(` at `p`.
+  size_t open_repeat(size_t p) {
+    if (repeat_ != kNone) fail("has nested repetitions, which are not supported", p);
+    repeat_ = static_cast<uint32_t>(q_.nodes_.size());
     Node rep;
     rep.kind = Node::Kind::Repeat;
-    open_repeats_.push_back(static_cast<uint32_t>(q_.nodes_.size()));
-    repeat_close_.push_back(close);
     q_.nodes_.push_back(move(rep));
+    open(Delimiter::Parenthesis, p + 1, true);
+    return p + 2;
   }
 
-  // The `)` at `i` ends a repetition body: an optional separator, then `*`.
-  // Returns the index of the `*`.
-  uint32_t close_repeat(uint32_t i) {
-    Node& rep = q_.nodes_[open_repeats_.back()];
-    uint32_t j = i + 1;
-    if (j < n_ && buf_.at(j).is(Entry::Kind::Punct) && buf_.text(j) != "*") {
+  // The `)` at `p` ends a repetition body: an optional separator, then `*`.
+  size_t close_repeat(size_t p) {
+    Node& rep = q_.nodes_[repeat_];
+    size_t j = skip_space(p + 1);
+    if (is_punct_char(at(j)) && at(j) != '*') {
       rep.has_sep = true;
       rep.sep.kind = Token::Kind::Punct;
-      rep.sep.set_text(kept_text(j));
-      ++j;
+      rep.sep.set_text(kept_text(j, 1));
+      j = skip_space(j + 1);
     }
-    if (j >= n_ || !is_punct(j, "*")) internal_error("template repetition without `*`");
+    if (at(j) != '*') fail("has a repetition without `*`", j);
     rep.end = static_cast<uint32_t>(q_.nodes_.size());
     Node end;
     end.kind = Node::Kind::EndRepeat;
     q_.nodes_.push_back(move(end));
-    open_repeats_.pop_back();
-    repeat_close_.pop_back();
-    return j;
+    repeat_ = kNone;
+    return j + 1;
   }
 
-  // Entry `i`'s text in the template's own copy, at the first place that
+  size_t skip_space(size_t p) const {
+    while (is_space(at(p))) ++p;
+    return p;
+  }
+
+  // A token of the text [start, end).
+  Token leaf(Token::Kind kind, size_t start, size_t end) {
+    Token t;
+    t.kind = kind;
+    t.set_text(kept_text(start, end - start));
+    return t;
+  }
+
+  // A template token, into the current run of tokens.
+  void push(const Token& t) {
+    if (q_.nodes_.empty() || q_.nodes_.back().kind != Node::Kind::Tokens) {
+      Node run;
+      run.kind = Node::Kind::Tokens;
+      run.first = static_cast<uint32_t>(q_.tokens_.size());
+      q_.nodes_.push_back(run);
+    }
+    q_.tokens_.push_back(t);
+    ++q_.nodes_.back().count;
+  }
+
+  // The text at `p` in the template's own copy, at the first place that
   // text occurs: the bridge, which knows texts by address first, then meets
   // each distinct text of a template once per answer.
-  Str kept_text(uint32_t i) {
-    const Entry& e = buf_.at(i);
-    const Str text(q_.text_.data() + e.text_off, e.text_len);
+  Str kept_text(size_t p, size_t len) {
+    const Str text = src_.substr(p, len);
     for (Str seen : distinct_) {
       if (seen == text) return seen;
     }
@@ -110,51 +206,18 @@ class Quote::Builder {
     return text;
   }
 
-  // A template token, with the emitted spacing rule applied.
-  Token token(uint32_t i) {
-    const Entry& e = buf_.at(i);
-    Token t;
-    switch (e.kind) {
-      case Entry::Kind::Ident:
-        t.kind = Token::Kind::Ident;
-        t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
-        t.set_text(kept_text(i));
-        break;
-      case Entry::Kind::Punct: {
-        t.kind = Token::Kind::Punct;
-        t.set_text(kept_text(i));
-        const bool joint = e.is_joint() && i + 1 < n_ && buf_.at(i + 1).is(Entry::Kind::Punct) &&
-                           is_emitted_pair(t.text()[0], buf_.text(i + 1)[0]);
-        t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
-        break;
-      }
-      case Entry::Kind::Literal:
-        t.kind = Token::Kind::Literal;
-        t.set_text(kept_text(i));
-        break;
-      case Entry::Kind::Open:
-        t.kind = Token::Kind::Open;
-        t.set_delimiter(e.delimiter());
-        break;
-      case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
-    }
-    return t;
-  }
+  static constexpr uint32_t kNone = UINT32_MAX;
 
   Quote& q_;
-  const Buffer& buf_;
-  const uint32_t n_;
-  Vec<uint32_t> open_repeats_;  // node indices of unclosed repetitions
-  Vec<uint32_t> repeat_close_;  // entry index of each repetition's `)`
-  Vec<Str> distinct_;           // the texts kept so far, each once
+  const size_t n_;
+  Str src_;
+  Vec<Group> groups_;        // the open delimiters, innermost last
+  uint32_t repeat_ = kNone;  // node index of the open repetition
+  Vec<Str> distinct_;        // the texts kept so far, each once
 };
 
-// Templates are lexed once each, into a function-local static.
-ZEL_COLD Quote::Quote(Str source) {
-  LexResult lexed = lex(source);
-  if (!lexed.buffer) internal_error("template does not lex: " + lexed.error);
-  Builder(*this, *lexed.buffer).run();
-}
+// Templates are read once each, into a function-local static.
+ZEL_COLD Quote::Quote(Str source) { Reader(*this, source).run(); }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
   // Bind every placeholder to its argument once. A template expanded once

@@ -8,7 +8,9 @@
 // interpolated inside it. Template tokens carry the call-site span and follow
 // the emitted spacing rule: `::`, `->`, `=>`, `==` and `>=` are a joint then an
 // alone punctuation, every other punctuation stands alone. Interpolated
-// tokens keep their own spans. A template is lexed once, when first used.
+// tokens keep their own spans. A template is read once, when first used,
+// straight into tokens: its grammar is the Rust the generators write (see
+// quote.cpp), and anything else in it is an internal error.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ class Quote {
     TokenStream* owned = nullptr;
   };
 
-  /// Lexes the template; a malformed template is an internal error.
+  /// Reads the template; a malformed template is an internal error.
   explicit Quote(Str source);
   // The template's tokens view its own text.
   Quote(const Quote&) = delete;
@@ -66,7 +68,7 @@ class Quote {
     uint32_t end = 0;  // Repeat: index of its EndRepeat
     Token sep;         // Repeat: the separator, if has_sep
   };
-  class Builder;
+  class Reader;
   /// How often the repetition at node `repeat` repeats: the length of the
   /// lists inside it, which must agree.
   size_t repeat_count(size_t repeat, const Arg* const* bound) const;
@@ -85,6 +87,13 @@ class Quote {
   Vec<String> names_;
   Vec<uint32_t> uses_;  // occurrences of each placeholder
 };
+
+/// The spacing rule above: whether punctuation `a` written right before `b`
+/// in a template is emitted joint.
+inline bool is_emitted_pair(char a, char b) {
+  return (a == ':' && b == ':') || (a == '-' && b == '>') || (a == '=' && b == '>') ||
+         (a == '=' && b == '=') || (a == '>' && b == '=');
+}
 
 /// A one-token stream holding an identifier created with the call-site span.
 TokenStream ident_stream(Str text);

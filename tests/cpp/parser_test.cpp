@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/lexer.h"
 #include "support/std_types.h"
-#include "tokens/lexer.h"
 #include "tokens/parser.h"
 
 namespace zel {

@@ -60,11 +60,45 @@ inline std::string expanded(Derive derive, std::string_view source) {
   return expand_source(derive, source).text;
 }
 
+/// The tokens of lexed Rust text as a template would emit them: the kinds and
+/// texts as lexed, the call-site span, and the template spacing rule. They
+/// view `input`'s text. Unlike a template, any Rust lexes: raw identifiers
+/// and string literals too.
+inline TokenStream template_tokens(const Buffer& input) {
+  TokenStream out;
+  for (size_t i = 0; i < input.size(); ++i) {
+    const Entry& e = input.at(i);
+    Token t;
+    t.set_text(input.text(i));
+    switch (e.kind) {
+      case Entry::Kind::Ident:
+        t.kind = Token::Kind::Ident;
+        t.set_style(e.is_raw() ? IdentStyle::Raw : IdentStyle::Plain);
+        break;
+      case Entry::Kind::Punct: {
+        t.kind = Token::Kind::Punct;
+        const bool next_punct = i + 1 < input.size() && input.at(i + 1).is(Entry::Kind::Punct);
+        const bool joint = e.is_joint() && next_punct && is_emitted_pair(t.text()[0], input.text(i + 1)[0]);
+        t.set_spacing(joint ? Spacing::Joint : Spacing::Alone);
+        break;
+      }
+      case Entry::Kind::Literal: t.kind = Token::Kind::Literal; break;
+      case Entry::Kind::Open:
+        t.kind = Token::Kind::Open;
+        t.set_delimiter(e.delimiter());
+        break;
+      case Entry::Kind::Close: t.kind = Token::Kind::Close; break;
+    }
+    out.push(t);
+  }
+  return out;
+}
+
 /// The printed form of Rust text as the generators emit it (template
 /// spacing), so tests can state expectations as ordinary Rust.
 inline std::string canonical(Str source) {
-  const Quote rust(source);  // its tokens view its text
-  return print(rust({}));
+  const Buffer input = lex_ok(view(source));
+  return print(template_tokens(input));
 }
 
 /// The failure messages the frame raises, as `expanded` reports them.

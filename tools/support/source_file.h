@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tokens/lexer.h"
+#include "support/lexer.h"
 
 namespace zel {
 

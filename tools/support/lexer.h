@@ -1,8 +1,9 @@
 // Lexer of Rust source text into the flat input model.
 //
-// It serves quasi-quote templates, and through tools/support/source_file.h
-// the unit tests (every stage can be fed a snippet) and the command-line
-// expander, which reads whole files.
+// Tool-only code: it serves the unit tests (every stage can be fed a
+// snippet), the fuzzer and, through source_file.h, the command-line
+// expander, which reads whole files. The plug-in lexes nothing: the compiler
+// hands it tokens, and it reads its own templates itself (tokens/quote.cpp).
 // It produces the tokens the compiler would hand a derive: doc comments turn
 // into `#[doc = "..."]`, punctuation is joint when another punctuation
 // character follows immediately, lifetimes are `'` joint plus an identifier.
@@ -24,9 +25,8 @@ struct LexResult {
 
 struct LexOptions {
   /// Writes a doc comment's text as the literal of its `#[doc = "..."]`. When
-  /// unset, the literal is the plain `quote_string` of the same value:
-  /// templates hold no doc comments, and only a reader of whole files needs
-  /// the compiler's own spelling of them.
+  /// unset, the literal is the plain `quote_string` of the same value; only a
+  /// reader of whole files needs the compiler's own spelling of it.
   String (*quote_doc)(Str value) = nullptr;
 };
 

@@ -4,7 +4,7 @@
 // linear time, no recursion. The source is checked to be UTF-8 first, so the
 // scanners below may decode without re-checking; ASCII bytes never occur
 // inside a multi-byte sequence, so byte-wise scans for ASCII are safe.
-#include "tokens/lexer.h"
+#include "support/lexer.h"
 
 #include <cstdint>
 #include "base/containers.h"
@@ -46,8 +46,7 @@ class Lexer {
  public:
   Lexer(Str src, const LexOptions& options) : src_(src), n_(src.size()), options_(options) {}
 
-  // In the plug-in the lexer reads only the templates, once each.
-  ZEL_COLD LexResult run() {
+  LexResult run() {
     LexResult result;
     // Offsets and text positions are 32-bit; leave headroom for the
     // synthesized doc attribute text.
