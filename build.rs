@@ -345,10 +345,10 @@ struct Sources {
 }
 
 /// A `.cpp` file of the core: its path under `src/`, with `/` between
-/// folders, and what it costs to compile.
+/// folders, and its size.
 struct Source {
     name: String,
-    cost: usize,
+    size: usize,
 }
 
 /// Every `.cpp`, `.h` and `.inc` file under `src`.
@@ -387,27 +387,11 @@ fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
             if name.ends_with(".cpp") {
                 sources.cpp.push(Source {
                     name,
-                    cost: compile_cost(&text),
+                    size: text.len(),
                 });
             }
         }
     }
-}
-
-/// A source's share of a unity file's compile time, roughly: its statements
-/// and blocks, counted as the `;` and `{` in it (comments and strings hold
-/// few), and 35 more for what any source brings along (the inline code of
-/// the headers it uses, its functions' fixed cost). It follows the compiler's
-/// instruction counts more closely than the size in bytes does, whose
-/// comments and string templates cost little (bench/COMPILE_TIME.md).
-fn compile_cost(text: &[u8]) -> usize {
-    let mut cost = 35;
-    for byte in text {
-        if *byte == b';' || *byte == b'{' {
-            cost += 1;
-        }
-    }
-    cost
 }
 
 /// Every source parses the same standard headers, which costs more than the
@@ -448,10 +432,11 @@ fn unit_count(sources: usize) -> usize {
 }
 
 /// The texts of `parts` unity files that include the `.cpp` sources between
-/// them, balanced by cost: the costliest first, each into the cheapest file
-/// so far. Because sources share a translation unit in some groupings and not
-/// in others, a file-local name (`static`, anonymous namespace) must be
-/// unique across all of `src/`. The includes are relative to the `-I` root,
+/// them, balanced by size: largest first, each into the smallest file so
+/// far (counts of statements predict a file's compile cost no better:
+/// bench/COMPILE_TIME.md). Because sources share a translation unit in some
+/// groupings and not in others, a file-local name (`static`, anonymous
+/// namespace) must be unique across all of `src/`. The includes are relative to the `-I` root,
 /// so the same sources give the same texts in any checkout, which lets
 /// compiler caches hit.
 fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
@@ -459,26 +444,26 @@ fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
     for _ in 0..parts {
         texts.push(String::new());
     }
-    let mut costs = [0; MAX_UNITS];
+    let mut sizes = [0; MAX_UNITS];
     while !left.is_empty() {
-        // The costliest, the first by name among equals: the texts do not
+        // The largest, the first by name among equals: the texts do not
         // depend on the order the folders were read in.
         let mut pick = 0;
         for i in 1..left.len() {
             let (s, best) = (&left[i], &left[pick]);
-            if s.cost > best.cost || (s.cost == best.cost && s.name < best.name) {
+            if s.size > best.size || (s.size == best.size && s.name < best.name) {
                 pick = i;
             }
         }
         let source = left.swap_remove(pick);
-        let mut cheapest = 0;
+        let mut smallest = 0;
         for i in 1..parts {
-            if costs[i] < costs[cheapest] {
-                cheapest = i;
+            if sizes[i] < sizes[smallest] {
+                smallest = i;
             }
         }
-        costs[cheapest] += source.cost;
-        texts[cheapest] += &format!("#include \"{}\"\n", source.name);
+        sizes[smallest] += source.size;
+        texts[smallest] += &format!("#include \"{}\"\n", source.name);
     }
     texts
 }
