@@ -9,8 +9,8 @@ it). The slower file decides a clean build's wall time.
   python3 bench/unity_balance.py --cpus 12,13,14
   python3 bench/unity_balance.py --without tokens/lexer.cpp --weights bytes,cost
 
-Weights: `bytes`, the size; `cost`, build.rs's (`;` and `{` in the text,
-plus 35 per source); `stmts`, `;` and `{` outside comments and literals.
+Weights: `bytes`, the size (build.rs's); `cost`, `;` and `{` in the text
+plus 35 per source; `stmts`, `;` and `{` outside comments and literals.
 --without leaves sources out of the split (their headers stay in `src/`),
 as a tree that moved them elsewhere would. The files are compiled, not
 linked.
