@@ -41,8 +41,8 @@ fn main() {
             Err(_) => false,
         };
     if !built {
-        let objects = compile_units(&build, &compiler, &command, &units);
-        archive(&build, &lib, &objects);
+        compile_units(&build, &compiler, &command, &units);
+        archive(&build, &compiler, &lib, units.len());
         write(&stamp, &fingerprint);
     }
     link(&build);
@@ -89,36 +89,45 @@ impl Build {
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
     /// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
     fn setting(&self, name: &str) -> Option<String> {
-        let mut underscored = String::new();
-        for c in self.target.chars() {
-            underscored.push(if c == '-' { '_' } else { c });
-        }
-        let names = [
-            format!("{}_{}", name, self.target),
-            format!("{}_{}", name, underscored),
-            format!("{}_{}", self.kind, name),
-            name.to_string(),
-        ];
-        let mut found = None;
-        for n in &names {
-            println!("cargo:rerun-if-env-changed={}", n);
-            if found.is_none() {
-                found = env::var(n).ok();
+        let mut underscored = self.target.clone().into_bytes();
+        for byte in &mut underscored {
+            if *byte == b'-' {
+                *byte = b'_';
             }
         }
+        let underscored = String::from_utf8_lossy(&underscored);
+        let mut found = None;
+        look_up(&format!("{}_{}", name, self.target), &mut found);
+        look_up(&format!("{}_{}", name, underscored), &mut found);
+        look_up(&format!("{}_{}", self.kind, name), &mut found);
+        look_up(name, &mut found);
         found
     }
 }
 
+/// Sets `found` to the variable `name` unless it is set already; cargo
+/// reruns the script when the variable changes either way.
+fn look_up(name: &str, found: &mut Option<String>) {
+    println!("cargo:rerun-if-env-changed={}", name);
+    if found.is_none() {
+        *found = env_var(name);
+    }
+}
+
+/// The one call of `env::var`, which is generic.
+fn env_var(name: &str) -> Option<String> {
+    env::var(name).ok()
+}
+
 fn var(name: &str) -> String {
-    match env::var(name) {
-        Ok(value) => value,
-        Err(_) => fail(&format!("cargo did not set {}", name)),
+    match env_var(name) {
+        Some(value) => value,
+        None => fail(&format!("cargo did not set {}", name)),
     }
 }
 
 fn cfg(name: &str) -> String {
-    env::var(format!("CARGO_CFG_{}", name)).unwrap_or_default()
+    env_var(&format!("CARGO_CFG_{}", name)).unwrap_or_default()
 }
 
 fn fail(message: &str) -> ! {
@@ -136,11 +145,37 @@ fn write(path: &Path, text: &str) {
     }
 }
 
+/// Appends the pieces of `text` between the bytes `separator` accepts,
+/// leaving out empty ones. A loop over bytes: `str::split` and its pattern
+/// searchers would be more code to compile than this.
+fn push_split(list: &mut Vec<String>, text: &str, separator: fn(&u8) -> bool) {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    let mut end = 0;
+    while start < bytes.len() {
+        if end == bytes.len() || separator(&bytes[end]) {
+            if start < end {
+                list.push(String::from_utf8_lossy(&bytes[start..end]).into_owned());
+            }
+            start = end + 1;
+        }
+        end += 1;
+    }
+}
+
 /// Appends each word of `text`, as split at white space.
 fn push_words(list: &mut Vec<String>, text: &str) {
-    for word in text.split_whitespace() {
-        list.push(word.to_string());
+    push_split(list, text, u8::is_ascii_whitespace);
+}
+
+/// Whether `text` is empty or all white space.
+fn blank(text: &str) -> bool {
+    for byte in text.bytes() {
+        if !byte.is_ascii_whitespace() {
+            return false;
+        }
     }
+    true
 }
 
 fn push_all(list: &mut Vec<String>, words: &[&str]) {
@@ -171,7 +206,7 @@ fn find_compiler(build: &Build) -> Compiler {
     let mut candidates = Vec::new();
     // A CXX of nothing but white space is no setting.
     match build.setting("CXX") {
-        Some(cxx) if cxx.split_whitespace().next().is_some() => candidates.push(cxx),
+        Some(cxx) if !blank(&cxx) => candidates.push(cxx),
         _ if build.msvc_target => push_all(&mut candidates, &["cl", "clang-cl"]),
         _ => push_all(&mut candidates, &["c++", "g++", "clang++"]),
     }
@@ -195,10 +230,12 @@ fn find_compiler(build: &Build) -> Compiler {
         };
         let printed =
             String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
-        let mut version = "";
-        for line in printed.split('\n') {
-            if line.split_whitespace().next().is_some() {
-                version = line;
+        let mut lines = Vec::new();
+        push_split(&mut lines, &printed, |byte| *byte == b'\n');
+        let mut version = String::new();
+        for line in &lines {
+            if !blank(line) {
+                version = line.clone();
                 break;
             }
         }
@@ -211,7 +248,7 @@ fn find_compiler(build: &Build) -> Compiler {
         let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
         return Compiler {
             msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
-            version: version.to_string(),
+            version,
             words,
         };
     }
@@ -242,8 +279,10 @@ fn compile_command(build: &Build, compiler: &Compiler) -> Vec<String> {
         command.push(word.clone());
     }
     if compiler.msvc {
+        let mut features = Vec::new();
+        push_split(&mut features, &cfg("TARGET_FEATURE"), |byte| *byte == b',');
         let mut runtime = "/MD";
-        for feature in cfg("TARGET_FEATURE").split(',') {
+        for feature in &features {
             if feature == "crt-static" {
                 runtime = "/MT";
             }
@@ -364,28 +403,40 @@ const MAX_UNITS: usize = 4;
 fn unit_count(sources: usize) -> usize {
     // Read digit by digit: `str::parse` would add more code to this script
     // than the loop.
-    let jobs = match env::var("NUM_JOBS") {
-        Ok(n) => {
+    let mut jobs = match env_var("NUM_JOBS") {
+        Some(n) => {
             let mut jobs = 0;
             for digit in n.bytes() {
                 if !digit.is_ascii_digit() {
                     jobs = 1;
                     break;
                 }
-                jobs = (jobs * 10 + usize::from(digit - b'0')).min(MAX_UNITS);
+                jobs = jobs * 10 + usize::from(digit - b'0');
+                if jobs > MAX_UNITS {
+                    jobs = MAX_UNITS;
+                }
             }
             jobs
         }
-        Err(_) => 1,
+        None => 1,
     };
-    jobs.min(MAX_UNITS).min(sources).max(1)
+    // `Ord::min` and `max` are generic code too.
+    if jobs > sources {
+        jobs = sources;
+    }
+    if jobs == 0 {
+        1
+    } else {
+        jobs
+    }
 }
 
 /// The texts of `parts` unity files that include the `.cpp` sources between
 /// them, balanced by size: largest first, each into the smallest file so
-/// far. Because sources share a translation unit in some groupings and not
-/// in others, a file-local name (`static`, anonymous namespace) must be
-/// unique across all of `src/`. The includes are relative to the `-I` root,
+/// far (counts of statements predict a file's compile cost no better:
+/// bench/COMPILE_TIME.md). Because sources share a translation unit in some
+/// groupings and not in others, a file-local name (`static`, anonymous
+/// namespace) must be unique across all of `src/`. The includes are relative to the `-I` root,
 /// so the same sources give the same texts in any checkout, which lets
 /// compiler caches hit.
 fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
@@ -442,50 +493,60 @@ fn fnv1a(mut hash: u64, bytes: &[u8]) -> u64 {
     hash.wrapping_mul(0x0100_0000_01b3)
 }
 
+/// The name of unity file `i`'s object, in `build.unity`.
+fn object_name(compiler: &Compiler, i: usize) -> String {
+    format!("unit{}.{}", i, if compiler.msvc { "obj" } else { "o" })
+}
+
 /// Writes the unity files and compiles them all at once (there are no more
-/// of them than cargo's jobs); returns the objects, named in `build.unity`.
-fn compile_units(
+/// of them than cargo's jobs).
+fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[String]) {
+    let failures = compile_from(build, compiler, words, units, 0);
+    if !failures.is_empty() {
+        fail(&format!("compiling the C++ core failed:\n\n{}", failures));
+    }
+}
+
+/// Starts the compile of unity file `i`, then those of the files after it,
+/// then waits for its own: every compile runs at once, and no list of
+/// running children is kept (a `Vec` of them would bring its iterator, drop
+/// guards and growth along). Returns what failed, in the files' order.
+fn compile_from(
     build: &Build,
     compiler: &Compiler,
     words: &[String],
     units: &[String],
-) -> Vec<String> {
-    let mut running = Vec::new();
-    let mut objects = Vec::new();
-    let mut failures = String::new();
-    for (i, text) in units.iter().enumerate() {
-        // Named relative to the folder they are compiled in, so that a
-        // compiler cache sees the same command from any target directory.
-        let source = format!("unit{}.cpp", i);
-        let object = format!("unit{}.{}", i, if compiler.msvc { "obj" } else { "o" });
-        write(&build.unity.join(&source), text);
-        let mut cmd = command(words);
-        cmd.current_dir(&build.unity);
-        if compiler.msvc {
-            cmd.arg(format!("/Fo{}", object)).arg(source);
-        } else {
-            cmd.arg("-c").arg(source).arg("-o").arg(&object);
-        }
-        cmd.stdin(Stdio::null())
-            .stdout(Stdio::piped())
-            .stderr(Stdio::piped());
-        match cmd.spawn() {
-            Ok(child) => running.push((cmd, child)),
-            Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
-        }
-        objects.push(object);
+    i: usize,
+) -> String {
+    if i == units.len() {
+        return String::new();
     }
-    for (cmd, child) in running {
-        match child.wait_with_output() {
-            Ok(output) if output.status.success() => {}
-            Ok(output) => failures += &failure_report(&cmd, &output),
-            Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
-        }
+    // Named relative to the folder they are compiled in, so that a
+    // compiler cache sees the same command from any target directory.
+    let source = format!("unit{}.cpp", i);
+    let object = object_name(compiler, i);
+    write(&build.unity.join(&source), &units[i]);
+    let mut cmd = command(words);
+    cmd.current_dir(&build.unity);
+    if compiler.msvc {
+        cmd.arg(format!("/Fo{}", object)).arg(source);
+    } else {
+        cmd.arg("-c").arg(source).arg("-o").arg(object);
     }
-    if !failures.is_empty() {
-        fail(&format!("compiling the C++ core failed:\n\n{}", failures));
-    }
-    objects
+    cmd.stdin(Stdio::null())
+        .stdout(Stdio::piped())
+        .stderr(Stdio::piped());
+    let spawned = cmd.spawn();
+    let later = compile_from(build, compiler, words, units, i + 1);
+    let failed = match spawned {
+        Ok(child) => match child.wait_with_output() {
+            Ok(output) if output.status.success() => String::new(),
+            Ok(output) => failure_report(&cmd, &output),
+            Err(e) => format!("cannot run {:?}: {}\n", cmd, e),
+        },
+        Err(e) => format!("cannot run {:?}: {}\n", cmd, e),
+    };
+    failed + &later
 }
 
 /// A failed command with all it printed (MSVC reports errors on stdout).
@@ -499,9 +560,9 @@ fn failure_report(cmd: &Command, output: &Output) -> String {
     )
 }
 
-/// Archives `objects`, which are in `build.unity`, as `lib`, with the first
+/// Archives the objects of the `units` unity files as `lib`, with the first
 /// archiver that runs.
-fn archive(build: &Build, lib: &Path, objects: &[String]) {
+fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
     let _ = fs::remove_file(lib);
     let mut candidates = Vec::new();
     if build.msvc_target {
@@ -520,8 +581,8 @@ fn archive(build: &Build, lib: &Path, objects: &[String]) {
         } else {
             cmd.arg(if build.whole { "crS" } else { "crs" }).arg(lib);
         }
-        for object in objects {
-            cmd.arg(build.unity.join(object));
+        for i in 0..units {
+            cmd.arg(build.unity.join(object_name(compiler, i)));
         }
         match cmd.output() {
             Ok(output) if output.status.success() => return,

@@ -6,10 +6,18 @@ by side with the working tree's; the builds alternate.
 
   python3 bench/build_script.py                    # working tree vs minimal
   python3 bench/build_script.py --revs HEAD~1 --runs 15
+  python3 bench/build_script.py --files /tmp/variant.rs --revs main
+  python3 bench/build_script.py --revs main --instructions
+
+With --instructions, also the compiler's instruction count for each script
+(valgrind, once each; the machine's load does not move it), of the whole
+compile and of the front end alone (`--emit=metadata`: parsing, type and
+borrow checking, without code generation and linking).
 """
 
 import argparse
 import os
+import re
 import subprocess
 import tempfile
 
@@ -36,11 +44,22 @@ def compile_cmd(source, out_dir):
     ]
 
 
+def instructions(cmd):
+    """The instructions of the compiler proper (valgrind follows rustup's
+    proxy into it; the linker it starts is not counted)."""
+    err = subprocess.run(["valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
+                          "--trace-children=yes"] + cmd,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
+    return max(int(m.replace(",", "")) for m in re.findall(r"I\s+refs:\s+([\d,]+)", err))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=11, help="compiles of each script (default 11)")
     ap.add_argument("--revs", default="", help="comma-separated git revisions whose build.rs to add")
+    ap.add_argument("--files", default="", help="comma-separated build scripts to add, by path")
     ap.add_argument("--cpus", help="CPU list for taskset")
+    ap.add_argument("--instructions", action="store_true", help="count the compiler's instructions too (valgrind)")
     args = ap.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="zel-buildrs-") as scratch:
@@ -50,6 +69,8 @@ def main():
             with open(path, "wb") as f:
                 f.write(subprocess.check_output(["git", "-C", B.REPO, "show", rev + ":build.rs"]))
             scripts.append((rev, path))
+        for path in filter(None, args.files.split(",")):
+            scripts.append((os.path.basename(path), path))
         minimal = os.path.join(scratch, "minimal.rs")
         with open(minimal, "w") as f:
             f.write(MINIMAL)
@@ -64,16 +85,28 @@ def main():
                 B.fresh_dir(out)
                 times[label].append(B.run(compile_cmd(path, out), taskset=args.cpus))
             B.note("  round {}/{}".format(i + 1, args.runs))
+        counts = {}
+        if args.instructions:
+            for label, path in scripts:
+                out = os.path.join(scratch, "out")
+                B.fresh_dir(out)
+                whole = instructions(compile_cmd(path, out))
+                B.fresh_dir(out)
+                front = instructions(["--emit=metadata" if w.startswith("--emit=") else w
+                                      for w in compile_cmd(path, out)])
+                counts[label] = (whole, front)
 
     base = B.median([r.wall for r in times["minimal"]])
     print("build.rs compile, {} runs each (medians; ± is half the range)".format(args.runs))
     B.table(
-        ["script", "lines", "wall s", "± wall", "CPU s", "wall / minimal"],
+        ["script", "lines", "wall s", "± wall", "CPU s", "wall / minimal"]
+        + (["G instr.", "front end G"] if counts else []),
         [
             [label, lines[label], "%.3f" % B.median([r.wall for r in times[label]]),
              "%.0f%%" % (100 * B.spread([r.wall for r in times[label]])),
              "%.3f" % B.median([r.cpu for r in times[label]]),
              "%.2fx" % (B.median([r.wall for r in times[label]]) / base)]
+            + (["%.3f" % (counts[label][0] / 1e9), "%.3f" % (counts[label][1] / 1e9)] if counts else [])
             for label, path in scripts
         ],
     )
