@@ -100,10 +100,16 @@ class Str {
   constexpr void remove_suffix(size_t n) { n_ -= n; }
 
  private:
+  // The builtin is folded for a literal even at -Og, where the loop would be
+  // compiled out at every literal's use.
   static constexpr size_t length(const char* s) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_strlen(s);
+#else
     size_t n = 0;
     while (s[n] != '\0') ++n;
     return n;
+#endif
   }
   const char* p_ = nullptr;
   size_t n_ = 0;
