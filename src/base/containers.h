@@ -289,13 +289,12 @@ class Vec {
       new (p_ + n_++) T(x);
     }
   }
-  void push_back(T&& x) {
-    if (n_ == cap_) {
-      T copy(move(x));
-      grow(n_ + 1);
-      new (p_ + n_++) T(move(copy));
+  /// Plain data is copied by the same function as a `const T&`.
+  ZEL_INLINE void push_back(T&& x) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      push_back(static_cast<const T&>(x));
     } else {
-      new (p_ + n_++) T(move(x));
+      push_moved(move(x));
     }
   }
   template <class... A>
@@ -369,6 +368,15 @@ class Vec {
   /// Room for `n` elements, growing at least twofold.
   ZEL_INLINE void grow(size_t n) {
     if (n > cap_) reserve(n > 2 * cap_ ? n : 2 * cap_);
+  }
+  void push_moved(T&& x) {
+    if (n_ == cap_) {
+      T copy(move(x));
+      grow(n_ + 1);
+      new (p_ + n_++) T(move(copy));
+    } else {
+      new (p_ + n_++) T(move(x));
+    }
   }
   void drop_from(size_t i) {
     while (n_ > i) p_[--n_].~T();
