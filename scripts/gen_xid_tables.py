@@ -49,18 +49,23 @@ def merge(ranges):
 
 def render(header, tables):
     """The text of a table file: `header` comment lines, then each
-    (label, array name, ranges) as a `CodeRange` array."""
+    (label, array name, ranges) as a string of six bytes a range (see
+    src/tokens/code_ranges.h), four ranges a line."""
     lines = [f"// {line}" for line in header]
-    lines.append("// Sorted, disjoint, non-adjacent inclusive ranges.")
+    lines.append("// Sorted, disjoint, non-adjacent inclusive ranges, as `in_ranges` reads them.")
     for label, array, rs in tables:
         lines.append("")
         lines.append(f"// {label}: {len(rs)} ranges.")
-        lines.append(f"constexpr CodeRange {array}[] = {{")
+        lines.append(f"constexpr char {array}[] =")
         for i in range(0, len(rs), 4):
-            row = ", ".join(f"{{0x{lo:05X}, 0x{hi:05X}}}" for lo, hi in rs[i:i + 4])
-            lines.append(f"    {row},")
-        lines.append("};")
+            row = "".join(f"{packed(lo)}{packed(hi)}" for lo, hi in rs[i:i + 4])
+            lines.append(f'    "{row}"' + (";" if i + 4 >= len(rs) else ""))
     return "\n".join(lines) + "\n"
+
+
+def packed(cp):
+    """A code point as three bytes, most significant first, in `\\x` escapes."""
+    return "".join(f"\\x{(cp >> shift) & 0xFF:02X}" for shift in (16, 8, 0))
 
 
 def main():

@@ -4,8 +4,9 @@
 
 namespace zel {
 
-TokenStream signed_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  static const Quote kImpl(R"(
+namespace {
+
+const Quote kSignedImpl(R"(
     impl #path::Signed for #name {
       #[inline]
       fn abs(&self) -> Self {
@@ -29,12 +30,17 @@ TokenStream signed_impl(const TokenStream& name, const TokenStream& inner, const
       }
     }
   )");
-  return kImpl({{"path", path}, {"name", name}, {"inner", inner}});
+
+const Quote kUnsignedImpl("impl #path::Unsigned for #name {}");
+
+}  // namespace
+
+TokenStream signed_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  return kSignedImpl({{"path", path}, {"name", name}, {"inner", inner}});
 }
 
 TokenStream unsigned_impl(const TokenStream& name, const TokenStream& path) {
-  static const Quote kImpl("impl #path::Unsigned for #name {}");
-  return kImpl({{"path", path}, {"name", name}});
+  return kUnsignedImpl({{"path", path}, {"name", name}});
 }
 
 }  // namespace zel

@@ -4,8 +4,9 @@
 
 namespace zel {
 
-TokenStream zel_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  static const Quote kImpl(R"(
+namespace {
+
+const Quote kZelImpl(R"(
     impl #path::Zel for #name {
       type FromStrRadixErr = <#inner as #path::Zel>::FromStrRadixErr;
       #[inline]
@@ -14,7 +15,11 @@ TokenStream zel_impl(const TokenStream& name, const TokenStream& inner, const To
       }
     }
   )");
-  return kImpl({{"path", path}, {"name", name}, {"inner", inner}});
+
+}  // namespace
+
+TokenStream zel_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  return kZelImpl({{"path", path}, {"name", name}, {"inner", inner}});
 }
 
 }  // namespace zel

@@ -5,8 +5,9 @@
 
 namespace zel {
 
-TokenStream zel_ops_impl(const TokenStream& name, const TokenStream& inner) {
-  static const Quote kImpls(R"(
+namespace {
+
+const Quote kOpsImpls(R"(
     #(
       impl ::core::ops::#trait_name for #name {
         type Output = Self;
@@ -17,9 +18,13 @@ TokenStream zel_ops_impl(const TokenStream& name, const TokenStream& inner) {
       }
     )*
   )");
-  static const Vec<TokenStream> kTraits = ident_streams({"Add", "Sub", "Mul", "Div", "Rem"});
-  static const Vec<TokenStream> kMethods = ident_streams({"add", "sub", "mul", "div", "rem"});
-  return kImpls({{"name", name}, {"inner", inner}, {"trait_name", kTraits}, {"method", kMethods}});
+const Vec<TokenStream> kOpsTraits = ident_streams({"Add", "Sub", "Mul", "Div", "Rem"});
+const Vec<TokenStream> kOpsMethods = ident_streams({"add", "sub", "mul", "div", "rem"});
+
+}  // namespace
+
+TokenStream zel_ops_impl(const TokenStream& name, const TokenStream& inner) {
+  return kOpsImpls({{"name", name}, {"inner", inner}, {"trait_name", kOpsTraits}, {"method", kOpsMethods}});
 }
 
 }  // namespace zel

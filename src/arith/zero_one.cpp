@@ -6,8 +6,7 @@ namespace zel {
 
 namespace {
 
-const Quote& identity_template() {
-  static const Quote kImpl(R"(
+const Quote kIdentityImpl(R"(
     impl #path::#trait_name for #name {
       #[inline]
       fn #ctor() -> Self {
@@ -19,17 +18,15 @@ const Quote& identity_template() {
       }
     }
   )");
-  return kImpl;
-}
 
 TokenStream identity_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path,
                           const char* trait_name, const char* ctor, const char* test) {
-  return identity_template()({{"path", path},
-                              {"name", name},
-                              {"inner", inner},
-                              {"trait_name", ident_stream(trait_name)},
-                              {"ctor", ident_stream(ctor)},
-                              {"test", ident_stream(test)}});
+  return kIdentityImpl({{"path", path},
+                        {"name", name},
+                        {"inner", inner},
+                        {"trait_name", ident_stream(trait_name)},
+                        {"ctor", ident_stream(ctor)},
+                        {"test", ident_stream(test)}});
 }
 
 }  // namespace

@@ -100,10 +100,16 @@ class Str {
   constexpr void remove_suffix(size_t n) { n_ -= n; }
 
  private:
+  // The builtin is folded for a literal even at -Og, where the loop would be
+  // compiled out at every literal's use.
   static constexpr size_t length(const char* s) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_strlen(s);
+#else
     size_t n = 0;
     while (s[n] != '\0') ++n;
     return n;
+#endif
   }
   const char* p_ = nullptr;
   size_t n_ = 0;
@@ -283,13 +289,12 @@ class Vec {
       new (p_ + n_++) T(x);
     }
   }
-  void push_back(T&& x) {
-    if (n_ == cap_) {
-      T copy(move(x));
-      grow(n_ + 1);
-      new (p_ + n_++) T(move(copy));
+  /// Plain data is copied by the same function as a `const T&`.
+  ZEL_INLINE void push_back(T&& x) {
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      push_back(static_cast<const T&>(x));
     } else {
-      new (p_ + n_++) T(move(x));
+      push_moved(move(x));
     }
   }
   template <class... A>
@@ -363,6 +368,15 @@ class Vec {
   /// Room for `n` elements, growing at least twofold.
   ZEL_INLINE void grow(size_t n) {
     if (n > cap_) reserve(n > 2 * cap_ ? n : 2 * cap_);
+  }
+  void push_moved(T&& x) {
+    if (n_ == cap_) {
+      T copy(move(x));
+      grow(n_ + 1);
+      new (p_ + n_++) T(move(copy));
+    } else {
+      new (p_ + n_++) T(move(x));
+    }
   }
   void drop_from(size_t i) {
     while (n_ > i) p_[--n_].~T();

@@ -19,82 +19,84 @@ namespace {
 constexpr size_t kMaxElseChain = 4096;
 constexpr size_t kChainPart = 64;
 
+const Quote kFromNewtype(R"(
+  impl #path::FromPrimitive for #name {
+    #(
+      #[inline]
+      fn #method(n: #ty) -> ::core::option::Option<Self> {
+        <#inner as #path::FromPrimitive>::#method(n).map(#name)
+      }
+    )*
+  }
+)");
+const PrimitiveIdents kFromMethods("from_");
+
 TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  static const Quote kImpl(R"(
-    impl #path::FromPrimitive for #name {
-      #(
-        #[inline]
-        fn #method(n: #ty) -> ::core::option::Option<Self> {
-          <#inner as #path::FromPrimitive>::#method(n).map(#name)
-        }
-      )*
-    }
-  )");
-  static const PrimitiveIdents kMethods("from_");
-  return per_primitive(kImpl, kMethods.idents, name, inner, path);
+  return per_primitive(kFromNewtype, kFromMethods.idents, name, inner, path);
 }
 
-TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
-                      const TokenStream& path) {
-  // A number above `i64::MAX` would wrap to a negative discriminant.
-  static const Quote kFromU64Text(R"(
+// A number above `i64::MAX` would wrap to a negative discriminant.
+const Quote kFromU64Text(R"(
+  #[inline]
+  fn from_u64(n: u64) -> ::core::option::Option<Self> {
+    if n as i64 >= 0 {
+      Self::from_i64(n as i64)
+    } else {
+      ::core::option::Option::None
+    }
+  }
+)");
+const TokenStream kFromU64 = kFromU64Text({});
+const Quote kFromChain(R"(
+  impl #path::FromPrimitive for #name {
+    #[allow(trivial_numeric_casts)]
     #[inline]
-    fn from_u64(n: u64) -> ::core::option::Option<Self> {
-      if n as i64 >= 0 {
-        Self::from_i64(n as i64)
-      } else {
-        ::core::option::Option::None
-      }
-    }
-  )");
-  static const TokenStream kFromU64 = kFromU64Text({});
-  static const Quote kChain(R"(
-    impl #path::FromPrimitive for #name {
-      #[allow(trivial_numeric_casts)]
-      #[inline]
-      fn from_i64(#param: i64) -> ::core::option::Option<Self> {
-        #(
-          if n == #name::#variant as i64 {
-            ::core::option::Option::Some(#name::#variant)
-          } else
-        )*
-        {
-          ::core::option::Option::None
-        }
-      }
-      #from_u64
-    }
-  )");
-  // `#name` rather than `Self`, which a nested function cannot name.
-  static const Quote kPart(R"(
-    fn #part(n: i64) -> ::core::option::Option<#name> {
+    fn from_i64(#param: i64) -> ::core::option::Option<Self> {
       #(
         if n == #name::#variant as i64 {
           ::core::option::Option::Some(#name::#variant)
         } else
       )*
       {
-        #rest
+        ::core::option::Option::None
       }
     }
-  )");
-  static const Quote kParts(R"(
-    impl #path::FromPrimitive for #name {
-      #[allow(trivial_numeric_casts)]
-      #[inline]
-      fn from_i64(n: i64) -> ::core::option::Option<Self> {
-        #parts
-        #first(n)
-      }
-      #from_u64
+    #from_u64
+  }
+)");
+// `#name` rather than `Self`, which a nested function cannot name.
+const Quote kFromPart(R"(
+  fn #part(n: i64) -> ::core::option::Option<#name> {
+    #(
+      if n == #name::#variant as i64 {
+        ::core::option::Option::Some(#name::#variant)
+      } else
+    )*
+    {
+      #rest
     }
-  )");
-  static const Quote kNext("#part(n)");
-  static const Quote kNoneText("::core::option::Option::None");
-  static const TokenStream kNone = kNoneText({});
-  // With no variants the number is never read.
-  static const TokenStream kUsed = ident_stream("n");
-  static const TokenStream kUnused = ident_stream("_");
+  }
+)");
+const Quote kFromParts(R"(
+  impl #path::FromPrimitive for #name {
+    #[allow(trivial_numeric_casts)]
+    #[inline]
+    fn from_i64(n: i64) -> ::core::option::Option<Self> {
+      #parts
+      #first(n)
+    }
+    #from_u64
+  }
+)");
+const Quote kFromNextPart("#part(n)");
+const Quote kNoneText("::core::option::Option::None");
+const TokenStream kNone = kNoneText({});
+// With no variants the number is never read.
+const TokenStream kUsedParam = ident_stream("n");
+const TokenStream kUnusedParam = ident_stream("_");
+
+TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
+                      const TokenStream& path) {
   // The most tokens one variant's test takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 32;
 
@@ -103,11 +105,11 @@ TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const Toke
   TokenStream out;
   if (variants.size() <= kMaxElseChain) {
     out.reserve(room);
-    kChain.expand_into(out, {{"path", path},
-                             {"name", name},
-                             {"param", variants.empty() ? kUnused : kUsed},
-                             {"variant", variants},
-                             {"from_u64", kFromU64}});
+    kFromChain.expand_into(out, {{"path", path},
+                                 {"name", name},
+                                 {"param", variants.empty() ? kUnusedParam : kUsedParam},
+                                 {"variant", variants},
+                                 {"from_u64", kFromU64}});
   } else {
     auto part_name = [&input](size_t k) { return ident_stream(input.keep("__from_i64_" + to_string(k))); };
     // The parts hold nearly every token: the impl takes their buffer over.
@@ -117,14 +119,15 @@ TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const Toke
     for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
       const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();
       chain.assign(variants.begin() + start, variants.begin() + end);
-      const TokenStream rest = end < variants.size() ? kNext({{"part", part_name(k + 1)}}) : kNone;
-      kPart.expand_into(parts, {{"part", part_name(k)}, {"name", name}, {"variant", chain}, {"rest", rest}});
+      const TokenStream rest = end < variants.size() ? kFromNextPart({{"part", part_name(k + 1)}}) : kNone;
+      kFromPart.expand_into(parts,
+                            {{"part", part_name(k)}, {"name", name}, {"variant", chain}, {"rest", rest}});
     }
-    kParts.expand_into(out, {{"path", path},
-                             {"name", name},
-                             {"parts", move(parts)},
-                             {"first", part_name(0)},
-                             {"from_u64", kFromU64}});
+    kFromParts.expand_into(out, {{"path", path},
+                                 {"name", name},
+                                 {"parts", move(parts)},
+                                 {"first", part_name(0)},
+                                 {"from_u64", kFromU64}});
   }
   return out;
 }

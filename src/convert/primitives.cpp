@@ -12,10 +12,19 @@ PrimitiveIdents::PrimitiveIdents(Str prefix) {
   for (Str t : kPrimitiveTypes) idents.push_back(ident_stream(texts.keep(prefix + t)));
 }
 
+namespace {
+
+const PrimitiveIdents kPrimitiveTypeIdents("");
+
+}  // namespace
+
 TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
                           const TokenStream& inner, const TokenStream& path) {
-  static const PrimitiveIdents kTypes("");
-  return impl({{"path", path}, {"name", name}, {"inner", inner}, {"method", methods}, {"ty", kTypes.idents}});
+  return impl({{"path", path},
+               {"name", name},
+               {"inner", inner},
+               {"method", methods},
+               {"ty", kPrimitiveTypeIdents.idents}});
 }
 
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,

@@ -4,8 +4,9 @@
 
 namespace zel {
 
-TokenStream zel_cast_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  static const Quote kImpl(R"(
+namespace {
+
+const Quote kZelCastImpl(R"(
     impl #path::ZelCast for #name {
       #[inline]
       fn from<T: #path::ToPrimitive>(n: T) -> ::core::option::Option<Self> {
@@ -13,7 +14,11 @@ TokenStream zel_cast_impl(const TokenStream& name, const TokenStream& inner, con
       }
     }
   )");
-  return kImpl({{"path", path}, {"name", name}, {"inner", inner}});
+
+}  // namespace
+
+TokenStream zel_cast_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+  return kZelCastImpl({{"path", path}, {"name", name}, {"inner", inner}});
 }
 
 }  // namespace zel

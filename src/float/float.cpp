@@ -84,18 +84,26 @@ constexpr bool in_shape_order() {
 }
 static_assert(in_shape_order(), "kShapeTexts is indexed by FloatShape");
 
+const Vec<Quote> kShapeTemplates = [] {
+  Vec<Quote> out;
+  out.reserve(array_size(kShapeTexts));
+  for (const ShapeText& t : kShapeTexts) out.emplace_back(t.text);
+  return out;
+}();
+
 const Quote& shape_template(FloatShape shape) {
-  // Lexed once, on first use, like every template.
-  static const Vec<Quote> kTemplates = [] {
-    Vec<Quote> out;
-    out.reserve(array_size(kShapeTexts));
-    for (const ShapeText& t : kShapeTexts) out.emplace_back(t.text);
-    return out;
-  }();
   const auto index = static_cast<size_t>(shape);
-  if (index >= kTemplates.size()) internal_error("unknown Float method shape");
-  return kTemplates[index];
+  if (index >= kShapeTemplates.size()) internal_error("unknown Float method shape");
+  return kShapeTemplates[index];
 }
+
+const Vec<TokenStream> kFloatMethodNames = [] {
+  Vec<TokenStream> out;
+  for (const FloatMethod& m : kFloatMethods) out.push_back(ident_stream(m.name));
+  return out;
+}();
+
+const Quote kFloatImpl("impl #path::Float for #name { #methods }");
 
 }  // namespace
 
@@ -103,19 +111,14 @@ TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const 
   // Room for every method (about 34 tokens each) and for the impl and the
   // block around them, which take this stream over instead of copying it.
   constexpr size_t kRoom = kFloatMethodCount * 36 + 64;
-  static const Vec<TokenStream> kNames = [] {
-    Vec<TokenStream> out;
-    for (const FloatMethod& m : kFloatMethods) out.push_back(ident_stream(m.name));
-    return out;
-  }();
   TokenStream methods;
   methods.reserve(kRoom);
   for (size_t i = 0; i < kFloatMethodCount; ++i) {
     shape_template(kFloatMethods[i].shape)
-        .expand_into(methods, {{"method", kNames[i]}, {"name", name}, {"inner", inner}, {"path", path}});
+        .expand_into(methods,
+                     {{"method", kFloatMethodNames[i]}, {"name", name}, {"inner", inner}, {"path", path}});
   }
-  static const Quote kImpl("impl #path::Float for #name { #methods }");
-  return kImpl({{"path", path}, {"name", name}, {"methods", move(methods)}});
+  return kFloatImpl({{"path", path}, {"name", name}, {"methods", move(methods)}});
 }
 
 }  // namespace zel

@@ -120,38 +120,36 @@ const ZelOutToken* to_wire(Vec<Token>& tokens, TextBlob& blob) {
   return reinterpret_cast<const ZelOutToken*>(bytes);
 }
 
-void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, const String& text) {
+void deliver_text(void* sink, ZelDeliver deliver, uint32_t status, Str text) {
   deliver(sink, status, nullptr, 0, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A refusal of the request's input, `number` (if any) between the two
+// texts: out of line, with the message joined only here.
+ZEL_COLD uint32_t refuse(void* sink, ZelDeliver deliver, Str before, Maybe<size_t> number = none,
+                         Str after = "") {
+  deliver_text(sink, deliver, ZEL_BAD_INPUT, concat({before, number ? to_string(*number) : String(), after}));
+  return ZEL_BAD_INPUT;
 }
 
 uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text, size_t text_len,
              void* sink, ZelDeliver deliver) {
-  if (derive >= kDeriveCount) {
-    deliver_text(sink, deliver, ZEL_BAD_INPUT, "unknown derive number " + to_string(derive));
-    return ZEL_BAD_INPUT;
-  }
+  if (derive >= kDeriveCount) return refuse(sink, deliver, "unknown derive number ", derive);
   if ((in == nullptr && count != 0) || (text == nullptr && text_len != 0) || text_len > UINT32_MAX) {
-    deliver_text(sink, deliver, ZEL_BAD_INPUT, "malformed input arrays");
-    return ZEL_BAD_INPUT;
+    return refuse(sink, deliver, "malformed input arrays");
   }
   // Filled in place: a call per entry shows at the opt-level the core is built at.
   Vec<Entry> entries(count);
   Entry* e = entries.data();
   for (size_t i = 0; i < count; ++i) {
-    if (in[i].kind > ZEL_IN_CLOSE) {
-      deliver_text(sink, deliver, ZEL_BAD_INPUT, "input token " + to_string(i) + " has an unknown kind");
-      return ZEL_BAD_INPUT;
-    }
+    if (in[i].kind > ZEL_IN_CLOSE) return refuse(sink, deliver, "input token ", i, " has an unknown kind");
     e[i].kind = static_cast<Entry::Kind>(in[i].kind);
     e[i].flag = in[i].flag;
     e[i].text_off = in[i].text_off;
     e[i].text_len = in[i].text_len;
   }
   Str blob(reinterpret_cast<const char*>(text), text_len);
-  if (Maybe<String> bad = Buffer::validate(entries, blob)) {
-    deliver_text(sink, deliver, ZEL_BAD_INPUT, *bad);
-    return ZEL_BAD_INPUT;
-  }
+  if (Maybe<String> bad = Buffer::validate(entries, blob)) return refuse(sink, deliver, *bad);
   Buffer input(move(entries), String(blob));
 
   TokenStream out = expand(static_cast<Derive>(derive), input);

@@ -52,8 +52,9 @@ TokenStream TraitPath::wrap(TokenStream impls) const {
   return anon_const_trick(move(impls));
 }
 
-TokenStream anon_const_trick(TokenStream impls) {
-  static const Quote kBlock(R"(
+namespace {
+
+const Quote kConstBlock(R"(
     #[allow(non_upper_case_globals, unused_qualifications)]
     const _: () = {
       #[allow(clippy::useless_attribute)]
@@ -62,7 +63,9 @@ TokenStream anon_const_trick(TokenStream impls) {
       #impls
     };
   )");
-  return kBlock({{"impls", move(impls)}});
-}
+
+}  // namespace
+
+TokenStream anon_const_trick(TokenStream impls) { return kConstBlock({{"impls", move(impls)}}); }
 
 }  // namespace zel

@@ -7,13 +7,11 @@
 namespace zel {
 namespace {
 
-// A refusal of the input: built out of line, since the loop that checks for
-// one runs over every input token.
-ZEL_COLD String refused(size_t i, const char* what, const char* more = "") {
-  return "input token " + to_string(i) + " " + what + more;
+// A refusal of the input, about input token (or group) `i`: built out of
+// line, since the loop that checks for one runs over every input token.
+ZEL_COLD Maybe<String> refused(size_t i, Str what, Str more = "", Str thing = "token") {
+  return concat({"input ", thing, " ", to_string(i), " ", what, more});
 }
-
-ZEL_COLD String never_closed(size_t i) { return "input group " + to_string(i) + " is never closed"; }
 
 /// The kind's name, as messages about malformed input say it.
 const char* kind_name(Entry::Kind kind) {
@@ -64,7 +62,7 @@ Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
       default: return refused(i, "has an unknown kind");
     }
   }
-  if (!open.empty()) return never_closed(open.back());
+  if (!open.empty()) return refused(open.back(), "is never closed", "", "group");
   return none;
 }
 

@@ -7,6 +7,33 @@
 namespace zel {
 namespace parsing {
 
+namespace {
+
+// Edition-dependent keywords (`async`, `dyn`, `try`, ...) stay identifiers,
+// since 2015 code may use them as names. Sorted, for binary search.
+constexpr Str kReserved[] = {
+    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
+    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
+    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
+    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
+    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
+};
+
+}  // namespace
+
+bool is_reserved(Str word) {
+  size_t lo = 0, hi = array_size(kReserved);
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (kReserved[mid] < word) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < array_size(kReserved) && kReserved[lo] == word;
+}
+
 void Parser::fail(Span start, Span end, std::initializer_list<Str> message) {
   throw Failure{ParseError{concat(message), start, end}};
 }
@@ -64,6 +91,12 @@ ParseResult Parser::run() {
     result.definition = move(definition_);
   }
   return result;
+}
+
+Range Parser::finish_range(uint32_t begin, const Cursor& c) const {
+  uint32_t end = c.raw_pos();
+  while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin) ++end;
+  return Range{begin, end > begin ? end : begin};
 }
 
 // ----- definition -----

@@ -17,34 +17,9 @@ namespace zel::parsing {
 // instead of the C++ stack.
 inline constexpr int kMaxDepth = 256;
 
-// Keywords reserved in every edition: never a name, and (except the path
-// keywords) never a path segment. Edition-dependent ones (`async`, `dyn`,
-// `try`, ...) stay identifiers, since 2015 code may use them as names.
-// Sorted, for binary search.
-inline constexpr Str kReserved[] = {
-    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
-    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
-    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
-    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
-    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
-};
-
-inline bool is_reserved(Str word) {
-  size_t lo = 0, hi = array_size(kReserved);  // the table is sorted
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (kReserved[mid] < word) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < array_size(kReserved) && kReserved[lo] == word;
-}
-
-inline bool is_path_keyword(Str word) {
-  return word == "self" || word == "Self" || word == "super" || word == "crate";
-}
+// A keyword reserved in every edition: never a name, and (except the path
+// keywords) never a path segment.
+bool is_reserved(Str word);
 
 struct Failure {
   ParseError message;
@@ -95,57 +70,19 @@ class Parser {
   // Range from `begin` to the cursor, extended over the Closes of invisible
   // groups opened inside the range, so that a construct filling such a
   // group re-emits with the group.
-  Range finish_range(uint32_t begin, const Cursor& c) const {
-    uint32_t end = c.raw_pos();
-    while (end < c.scope_end() && buf_.at(end).kind == Entry::Kind::Close && buf_.at(end).match >= begin)
-      ++end;
-    return Range{begin, end > begin ? end : begin};
-  }
-  static bool at_none_group(const Cursor& c) {
-    Cursor t = c;
-    return t.none_group().has_value();
-  }
+  Range finish_range(uint32_t begin, const Cursor& c) const;
+  static bool at_none_group(const Cursor& c);
   // A lifetime, written out or as a `$l:lifetime` fragment: an invisible
   // group holding nothing but the lifetime.
-  static bool lifetime_or_fragment(Cursor& c) {
-    Cursor t = c;
-    if (auto g = t.none_group()) {
-      Cursor in = g->second;
-      if (!in.lifetime() || !in.eof()) return false;
-      c = t;
-      return true;
-    }
-    return c.lifetime().has_value();
-  }
-  static bool single_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_punct2(':', ':'); }
-  static bool arrow(Cursor& c) {
-    if (!c.peek_punct2('-', '>')) return false;
-    c.punct('-');
-    c.punct('>');
-    return true;
-  }
-  static bool ellipsis(Cursor& c) {
-    Cursor t = c;
-    if (!t.punct_joint('.') || !t.punct_joint('.') || !t.punct('.')) return false;
-    c = t;
-    return true;
-  }
-  static bool peek_delimited(const Cursor& c) {
-    return c.peek_group(Delimiter::Parenthesis) || c.peek_group(Delimiter::Bracket) ||
-           c.peek_group(Delimiter::Brace);
-  }
-  bool peek_path_segment(const Cursor& c) const {
-    const Entry* e = c.peek();
-    if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
-    if (e->is_raw()) return true;
-    Str t = buf_.text(c.pos());
-    return !is_reserved(t) || is_path_keyword(t);
-  }
-  bool peek_path_start(const Cursor& c) const { return c.peek_punct2(':', ':') || peek_path_segment(c); }
-  static bool peek_fn_pointer(const Cursor& c) {
-    return c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern");
-  }
-  void defer(Cursor inner, What what) { pending_.push_back(Pending{inner, what}); }
+  static bool lifetime_or_fragment(Cursor& c);
+  static bool single_colon(const Cursor& c);
+  static bool arrow(Cursor& c);     // `->`
+  static bool ellipsis(Cursor& c);  // `...`
+  static bool peek_delimited(const Cursor& c);
+  bool peek_path_segment(const Cursor& c) const;
+  bool peek_path_start(const Cursor& c) const;
+  static bool peek_fn_pointer(const Cursor& c);
+  void defer(Cursor inner, What what);
 
   // ----- grammar -----
 

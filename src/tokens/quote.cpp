@@ -216,7 +216,8 @@ class Quote::Reader {
   Vec<Str> distinct_;        // the texts kept so far, each once
 };
 
-// Templates are read once each, into a function-local static.
+// Templates are read once each, as constants of the generators' files: a
+// function-local static would cost each use a guard and its cleanup.
 ZEL_COLD Quote::Quote(Str source) { Reader(*this, source).run(); }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {

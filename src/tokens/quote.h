@@ -8,9 +8,10 @@
 // interpolated inside it. Template tokens carry the call-site span and follow
 // the emitted spacing rule: `::`, `->`, `=>`, `==` and `>=` are a joint then an
 // alone punctuation, every other punctuation stands alone. Interpolated
-// tokens keep their own spans. A template is read once, when first used,
-// straight into tokens: its grammar is the Rust the generators write (see
-// quote.cpp), and anything else in it is an internal error.
+// tokens keep their own spans. A template is read once, when the library is
+// loaded (the generators' templates are constants of their files), straight
+// into tokens: its grammar is the Rust the generators write (see quote.cpp),
+// and anything else in it is an internal error.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,71 @@
 
 namespace zel::parsing {
 
+namespace {
+
+bool is_path_keyword(Str word) {
+  return word == "self" || word == "Self" || word == "super" || word == "crate";
+}
+
+}  // namespace
+
+// ----- small helpers -----
+
+bool Parser::at_none_group(const Cursor& c) {
+  Cursor t = c;
+  return t.none_group().has_value();
+}
+
+bool Parser::lifetime_or_fragment(Cursor& c) {
+  Cursor t = c;
+  if (auto g = t.none_group()) {
+    Cursor in = g->second;
+    if (!in.lifetime() || !in.eof()) return false;
+    c = t;
+    return true;
+  }
+  return c.lifetime().has_value();
+}
+
+bool Parser::single_colon(const Cursor& c) { return c.peek_punct(':') && !c.peek_punct2(':', ':'); }
+
+bool Parser::arrow(Cursor& c) {
+  if (!c.peek_punct2('-', '>')) return false;
+  c.punct('-');
+  c.punct('>');
+  return true;
+}
+
+bool Parser::ellipsis(Cursor& c) {
+  Cursor t = c;
+  if (!t.punct_joint('.') || !t.punct_joint('.') || !t.punct('.')) return false;
+  c = t;
+  return true;
+}
+
+bool Parser::peek_delimited(const Cursor& c) {
+  return c.peek_group(Delimiter::Parenthesis) || c.peek_group(Delimiter::Bracket) ||
+         c.peek_group(Delimiter::Brace);
+}
+
+bool Parser::peek_path_segment(const Cursor& c) const {
+  const Entry* e = c.peek();
+  if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
+  if (e->is_raw()) return true;
+  Str t = buf_.text(c.pos());
+  return !is_reserved(t) || is_path_keyword(t);
+}
+
+bool Parser::peek_path_start(const Cursor& c) const {
+  return c.peek_punct2(':', ':') || peek_path_segment(c);
+}
+
+bool Parser::peek_fn_pointer(const Cursor& c) {
+  return c.peek_keyword("fn") || c.peek_keyword("unsafe") || c.peek_keyword("extern");
+}
+
+void Parser::defer(Cursor inner, What what) { pending_.push_back(Pending{inner, what}); }
+
 // ----- types -----
 
 Shape Parser::parse_type(Cursor& c, bool allow_plus) {
