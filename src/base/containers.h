@@ -100,8 +100,8 @@ class Str {
   constexpr void remove_suffix(size_t n) { n_ -= n; }
 
  private:
-  // The builtin is folded for a literal even at -Og, where the loop would be
-  // compiled out at every literal's use.
+  // The builtin is folded for a literal even at -Og, where the loop would
+  // be compiled again at every use of a literal.
   static constexpr size_t length(const char* s) {
 #if defined(__GNUC__) || defined(__clang__)
     return __builtin_strlen(s);

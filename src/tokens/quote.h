@@ -1,7 +1,7 @@
 // Quasi-quoting: token templates written as the Rust they produce.
 //
-//   static const Quote kImpl("impl #path::Zero for #name { ... }");
-//   TokenStream ts = kImpl({{"path", path}, {"name", name}});
+//   const Quote kZeroImpl("impl #path::Zero for #name { ... }");  // a constant of its file
+//   TokenStream ts = kZeroImpl({{"path", path}, {"name", name}});
 //
 // `#name` interpolates a stream; `#( ... )*`, `#( ... ),*` (any one
 // punctuation as separator) repeat their body once per element of the lists
@@ -11,7 +11,8 @@
 // tokens keep their own spans. A template is read once, when the library is
 // loaded (the generators' templates are constants of their files), straight
 // into tokens: its grammar is the Rust the generators write (see quote.cpp),
-// and anything else in it is an internal error.
+// and anything else in it is an internal error: a fault in a constant
+// template stops every test run at load, before a user could meet it.
 #pragma once
 
 #include <cstdint>
