@@ -13,6 +13,11 @@ bool is_word_char(char c) { return is_word_start(c) || is_digit(c); }
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 // A `'` would start a lifetime or a character, which templates never hold.
 bool is_punct_char(char c) { return c != '\0' && c != '\'' && kPunctChars.find(c) != Str::npos; }
+// The delimiter an opening or a closing character stands for.
+Delimiter delimiter_of(char c) {
+  if (c == '(' || c == ')') return Delimiter::Parenthesis;
+  return c == '[' || c == ']' ? Delimiter::Bracket : Delimiter::Brace;
+}
 
 }  // namespace
 
@@ -46,10 +51,10 @@ class Quote::Reader {
       } else if (c == '#' && at(p + 1) == '(') {
         p = open_repeat(p);
       } else if (c == '(' || c == '[' || c == '{') {
-        open(c == '(' ? Delimiter::Parenthesis : c == '[' ? Delimiter::Bracket : Delimiter::Brace, p);
+        open(delimiter_of(c), p);
         ++p;
       } else if (c == ')' || c == ']' || c == '}') {
-        p = close(c == ')' ? Delimiter::Parenthesis : c == ']' ? Delimiter::Bracket : Delimiter::Brace, p);
+        p = close(delimiter_of(c), p);
       } else if (is_punct_char(c)) {
         if (c == '/' && (at(p + 1) == '/' || at(p + 1) == '*')) fail("holds a comment", p);
         Token t = leaf(Token::Kind::Punct, p, p + 1);
@@ -117,9 +122,8 @@ class Quote::Reader {
     return p;
   }
 
-  void open(Delimiter d, size_t p, bool repeat = false) {
-    groups_.push_back(Group{d, repeat, p});
-    if (repeat) return;
+  void open(Delimiter d, size_t p) {
+    groups_.push_back(Group{d, false, p});
     Token t;
     t.kind = Token::Kind::Open;
     t.set_delimiter(d);
@@ -146,7 +150,8 @@ class Quote::Reader {
     Node rep;
     rep.kind = Node::Kind::Repeat;
     q_.nodes_.push_back(move(rep));
-    open(Delimiter::Parenthesis, p + 1, true);
+    // Its `(` is no token: the `)` that matches it ends the repetition.
+    groups_.push_back(Group{Delimiter::Parenthesis, true, p + 1});
     return p + 2;
   }
 
