@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/bridge.h"
+#include "request/bridge.h"
 
 namespace {
 

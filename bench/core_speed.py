@@ -121,10 +121,19 @@ def read(path):
         return f.read()
 
 
+def bridge_header(tree):
+    """A tree's bridge.h: src/request/ now, src/frame/ in older trees."""
+    for folder in ("request", "frame"):
+        path = os.path.join(tree, "src", folder, "bridge.h")
+        if os.path.exists(path):
+            return path
+    raise SystemExit("no bridge.h under {}/src".format(tree))
+
+
 def abi(tree):
     """The derive numbering and the two structs of a tree's bridge.h, comments
     and spacing dropped, to compare between trees."""
-    header = read(os.path.join(tree, "src", "frame", "bridge.h"))
+    header = read(bridge_header(tree))
     derives = re.search(r"#define ZEL_DERIVES\(X\)(.*?)\n\n", header, re.S)
     if not derives:
         raise SystemExit("no ZEL_DERIVES in {}'s bridge.h".format(tree))

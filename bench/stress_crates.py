@@ -4,7 +4,7 @@ Each case comes in four variants with the same type definitions:
   ours   the derives of zel_derive
   floor  the same derive attributes, served by the floor crate (empty output)
   hand   no derives; their output written out by hand (the text below mirrors
-         the templates in src/arith, src/convert, src/float and the frame's
+         the templates in src/arith, src/convert, src/float and expand's
          `const _` block; `expansion.py --verify` checks it against the
          compiler's own expansion of `ours`)
   bare   no derives and no impls: the types alone
@@ -12,7 +12,7 @@ Each case comes in four variants with the same type definitions:
 
 PATH = "_zel_traits"
 
-# The frame's block around every impl that names the trait library.
+# expand's block around every impl that names the trait library.
 WRAP = (
     "#[allow(non_upper_case_globals, unused_qualifications)]\n"
     "const _: () = {\n"

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/bridge.h"
-#include "frame/derive.h"
+#include "request/bridge.h"
+#include "request/derive.h"
 #include "support/lexer.h"
 #include "support/print.h"
 #include "support/source_file.h"

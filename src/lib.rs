@@ -206,11 +206,11 @@ use proc_macro::TokenStream;
 #[doc = include_str!("../README.md")]
 struct ReadmeDoctests;
 
-mod frame {
+mod request {
     pub(crate) mod host;
 }
 
-use frame::host;
+use request::host;
 
 /// The derives in the core's numbering: a variant's position is the number
 /// the core receives, so the order must not change.

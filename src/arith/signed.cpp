@@ -1,6 +1,6 @@
 // `Signed` forwards five sign operations; `Unsigned` is a marker.
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 // `Zel`: parsing from a radix, delegated to the inner type.
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

@@ -1,7 +1,7 @@
 // `ZelOps`: core's five binary operators, each forwarded to the inner type.
-// They name no trait-library path, so the frame never wraps them.
-#include "frame/generators.h"
-#include "tokens/quote.h"
+// They name no trait-library path, so expand never wraps them.
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 // `Zero` and `One`: one procedure, two sets of names.
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

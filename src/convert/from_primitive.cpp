@@ -4,8 +4,8 @@
 #include "base/containers.h"
 
 #include "convert/primitives.h"
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

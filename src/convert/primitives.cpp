@@ -2,8 +2,9 @@
 
 #include "base/containers.h"
 
-#include "tokens/abort.h"
-#include "tokens/quote.h"
+#include "base/abort.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

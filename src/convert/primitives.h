@@ -4,9 +4,9 @@
 
 #include "base/containers.h"
 
+#include "quote/quote.h"
+#include "syntax/parser.h"
 #include "tokens/buffer.h"
-#include "tokens/parser.h"
-#include "tokens/quote.h"
 #include "tokens/token.h"
 
 namespace zel {
@@ -30,21 +30,6 @@ struct PrimitiveIdents {
 /// repetition, #method (one of `methods`) with its primitive type #ty.
 TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
                           const TokenStream& inner, const TokenStream& path);
-
-/// A conversion's two forms: a newtype forwards to its field's type, a
-/// unitary enumeration has its own body.
-struct ConversionForms {
-  Str trait;
-  TokenStream (*of_newtype)(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
-  /// `input` keeps the texts the form makes.
-  TokenStream (*of_enum)(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
-                         const TokenStream& path);
-};
-
-/// The form that fits `def`; aborts, naming the trait, for a definition that
-/// is neither a newtype nor an enumeration of unit variants.
-TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
-                            const Maybe<TokenStream>& inner, const TokenStream& path);
 
 /// One token per variant, re-emitting its identifier, in declaration order.
 Vec<Token> variant_names(const TypeDefinition& def);

@@ -1,8 +1,8 @@
 // `ToPrimitive`: a newtype forwards to its field; a unitary enumeration
 // casts the matched variant to its discriminant.
 #include "convert/primitives.h"
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

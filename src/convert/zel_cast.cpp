@@ -1,6 +1,6 @@
 // `ZelCast`: a newtype converts through its field's type.
-#include "frame/generators.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

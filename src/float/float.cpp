@@ -2,10 +2,10 @@
 // table; each signature shape has one template.
 #include "base/containers.h"
 
+#include "base/abort.h"
 #include "float/methods.h"
-#include "frame/generators.h"
-#include "tokens/abort.h"
-#include "tokens/quote.h"
+#include "quote/quote.h"
+#include "request/generators.h"
 
 namespace zel {
 

@@ -1,6 +1,6 @@
 #include "tokens/token.h"
 
-#include "tokens/abort.h"
+#include "base/abort.h"
 #include "tokens/ident.h"
 
 namespace zel {

@@ -1,5 +1,5 @@
 // The numbers of the token model that cross the C boundary (see
-// frame/bridge.h): kinds, flags, the call-site span and the punctuation set.
+// request/bridge.h): kinds, flags, the call-site span and the punctuation set.
 // The core's enums take their values from here, so each is written once.
 #ifndef ZEL_TOKENS_WIRE_H
 #define ZEL_TOKENS_WIRE_H

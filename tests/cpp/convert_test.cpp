@@ -218,7 +218,7 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
 }
 
 // Re-emitted names keep the input's spans; everything else is created at the
-// call site (the path token carries its literal's span, which is the frame's).
+// call site (the path token carries its literal's span, as expand gives it).
 TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
   struct Case {
     Derive derive;

@@ -1,10 +1,10 @@
-// One request through the frame: newtype recognition, the shape and step
+// One request through the request: newtype recognition, the shape and step
 // order each derive follows, and parse errors rendered as compile errors.
 #include <gtest/gtest.h>
 
-#include "frame/newtype.h"
+#include "request/newtype.h"
 #include "support.h"
-#include "tokens/parser.h"
+#include "syntax/parser.h"
 
 namespace zel {
 namespace {

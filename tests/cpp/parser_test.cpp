@@ -13,7 +13,7 @@
 
 #include "support/lexer.h"
 #include "support/std_types.h"
-#include "tokens/parser.h"
+#include "syntax/parser.h"
 
 namespace zel {
 namespace {

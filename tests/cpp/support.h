@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "frame/expand.h"
+#include "base/abort.h"
+#include "quote/quote.h"
+#include "request/expand.h"
 #include "support/print.h"
 #include "support/source_file.h"
 #include "support/std_types.h"
-#include "tokens/abort.h"
-#include "tokens/parser.h"
-#include "tokens/quote.h"
+#include "syntax/parser.h"
 
 namespace zel::test {
 
@@ -101,7 +101,7 @@ inline std::string canonical(Str source) {
   return print(template_tokens(input));
 }
 
-/// The failure messages the frame raises, as `expanded` reports them.
+/// The failure messages the request raises, as `expanded` reports them.
 inline constexpr const char* kNotAStr = "abort: #[zel_traits] attribute value must be a str";
 inline constexpr const char* kOnlyNewtypes = "abort: This trait can only be derived for newtypes";
 inline constexpr const char* kNamedField =

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include "base/containers.h"
 
-#include "tokens/cold.h"
+#include "base/cold.h"
 #include "tokens/ident.h"
 #include "tokens/literal.h"
 #include "tokens/utf8.h"

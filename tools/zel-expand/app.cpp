@@ -7,12 +7,12 @@
 #include <optional>
 #include <utility>
 
-#include "frame/expand.h"
+#include "base/abort.h"
+#include "request/expand.h"
 #include "support/print.h"
 #include "support/source_file.h"
 #include "support/std_types.h"
-#include "tokens/abort.h"
-#include "tokens/parser.h"
+#include "syntax/parser.h"
 #include "zel-expand/format.h"
 #include "zel-expand/input.h"
 #include "zel-expand/rustfmt.h"

@@ -1,4 +1,4 @@
-#include "tokens/abort.h"
+#include "base/abort.h"
 
 #include "base/containers.h"
 

@@ -1,10 +1,10 @@
-#include "frame/expand.h"
+#include "request/expand.h"
 
-#include "frame/generators.h"
-#include "frame/newtype.h"
-#include "frame/trait_path.h"
-#include "tokens/abort.h"
-#include "tokens/quote.h"
+#include "base/abort.h"
+#include "quote/quote.h"
+#include "request/generators.h"
+#include "request/newtype.h"
+#include "request/trait_crate.h"
 
 namespace zel {
 
@@ -46,7 +46,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::FromPrimitive:
     case Derive::ToPrimitive: {
       // The path is resolved before the shape is looked at.
-      TraitPath path = TraitPath::from(input, def);
+      TraitCrate path = TraitCrate::from(input, def);
       Maybe<TokenStream> inner = newtype_inner(input, def);
       const ConversionForms& forms =
           derive == Derive::FromPrimitive ? kFromPrimitiveForms : kToPrimitiveForms;
@@ -58,7 +58,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
       return zel_ops_impl(name, inner);
     }
     case Derive::Unsigned: {
-      TraitPath path = TraitPath::from(input, def);
+      TraitCrate path = TraitCrate::from(input, def);
       return path.wrap(unsigned_impl(name, path.tokens()));
     }
     case Derive::ZelCast:
@@ -69,7 +69,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     case Derive::Signed: {
       // The shape is checked before the attributes are read.
       TokenStream inner = require_newtype(input, def);
-      TraitPath path = TraitPath::from(input, def);
+      TraitCrate path = TraitCrate::from(input, def);
       return path.wrap(newtype_generator(derive)(name, inner, path.tokens()));
     }
   }

@@ -1,21 +1,21 @@
-// The trait-library path (`PATH` in generated code), from `#[zel_traits = ".."]` or the
+// The trait library's crate name (`PATH` in generated code), from `#[zel_traits = ".."]` or the
 // default alias, and the anonymous-const wrapping of impls that the default needs.
 #pragma once
 
+#include "syntax/parser.h"
 #include "tokens/buffer.h"
-#include "tokens/parser.h"
 #include "tokens/token.h"
 
 namespace zel {
 
 /// The identifier through which generated code reaches the trait library.
-struct TraitPath {
+struct TraitCrate {
   Token ident;
   bool is_explicit = false;
 
   /// Resolves the path from the first `#[zel_traits ...]` attribute, or the
   /// default alias; aborts on a malformed attribute or an invalid identifier.
-  static TraitPath from(const Buffer& input, const TypeDefinition& def);
+  static TraitCrate from(const Buffer& input, const TypeDefinition& def);
 
   /// The single token that interpolates as `PATH`.
   TokenStream tokens() const;

@@ -1,6 +1,6 @@
-#include "tokens/quote.h"
+#include "quote/quote.h"
 
-#include "tokens/abort.h"
+#include "base/abort.h"
 #include "tokens/buffer.h"
 
 namespace zel {

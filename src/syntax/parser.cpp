@@ -1,8 +1,8 @@
 // The definition grammar: attributes, visibility, generics, where clauses,
 // fields and variants. Types go to the type grammar's checker.
-#include "tokens/parser.h"
+#include "syntax/parser.h"
 
-#include "tokens/parser_internal.h"
+#include "syntax/parser_internal.h"
 
 namespace zel {
 namespace parsing {

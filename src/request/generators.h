@@ -1,19 +1,34 @@
-// The generators, one per derive family. Each takes the pieces the frame
+// The generators, one per derive family. Each takes the pieces `expand`
 // resolved (NAME, INNER, PATH as streams) and returns the impl tokens before
-// wrapping; the frame decides the order of the steps around them.
+// wrapping; `expand` decides the order of the steps around them.
 #pragma once
 
 #include "base/containers.h"
 
-#include "convert/primitives.h"
+#include "syntax/parser.h"
 #include "tokens/buffer.h"
-#include "tokens/parser.h"
 #include "tokens/token.h"
 
 namespace zel {
 
 // Conversions (src/convert/): each has a newtype and an enumeration form,
 // which `conversion_impl` chooses between.
+
+/// A conversion's two forms: a newtype forwards to its field's type, a
+/// unitary enumeration has its own body.
+struct ConversionForms {
+  Str trait;
+  TokenStream (*of_newtype)(const TokenStream& name, const TokenStream& inner, const TokenStream& path);
+  /// `input` keeps the texts the form makes.
+  TokenStream (*of_enum)(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
+                         const TokenStream& path);
+};
+
+/// The form that fits `def`; aborts, naming the trait, for a definition that
+/// is neither a newtype nor an enumeration of unit variants.
+TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
+                            const Maybe<TokenStream>& inner, const TokenStream& path);
+
 extern const ConversionForms kFromPrimitiveForms;
 extern const ConversionForms kToPrimitiveForms;
 TokenStream zel_cast_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path);

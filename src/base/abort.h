@@ -3,7 +3,7 @@
 
 #include "base/containers.h"
 
-#include "tokens/cold.h"
+#include "base/cold.h"
 
 namespace zel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/bridge.h"
+#include "request/bridge.h"
 
 namespace zel {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include "base/containers.h"
 
-#include "tokens/cold.h"
-#include "tokens/parser.h"
+#include "base/cold.h"
+#include "syntax/parser.h"
 
 namespace zel::parsing {
 

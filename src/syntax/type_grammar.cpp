@@ -1,7 +1,7 @@
 // The type grammar, checked rather than built: a field's type is kept as
 // its range of input tokens, and the checker only says whether it is one.
 // Groups are deferred to the work list, so group depth never recurses.
-#include "tokens/parser_internal.h"
+#include "syntax/parser_internal.h"
 
 namespace zel::parsing {
 

@@ -3,8 +3,8 @@
 
 #include "base/containers.h"
 
+#include "syntax/parser.h"
 #include "tokens/buffer.h"
-#include "tokens/parser.h"
 
 namespace zel {
 

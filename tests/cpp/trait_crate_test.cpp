@@ -2,9 +2,9 @@
 // and the wrapping of impls around it.
 #include <gtest/gtest.h>
 
-#include "frame/trait_path.h"
+#include "request/trait_crate.h"
 #include "support.h"
-#include "tokens/parser.h"
+#include "syntax/parser.h"
 
 namespace zel {
 namespace {
@@ -14,12 +14,12 @@ using test::wrapped;
 
 std::string path_of(std::string_view source) {
   return test::on_definition(source, [](const Buffer& b, const TypeDefinition& def) {
-    TraitPath z = TraitPath::from(b, def);
+    TraitCrate z = TraitCrate::from(b, def);
     return z.ident.text() + (z.is_explicit ? " explicit" : " default");
   });
 }
 
-TEST(TraitPath, AttributeForms) {
+TEST(TraitCrate, AttributeForms) {
   struct Case {
     const char* source;
     std::string expected;
@@ -49,22 +49,22 @@ TEST(TraitPath, AttributeForms) {
   for (const Case& c : cases) EXPECT_EQ(path_of(c.source), c.expected) << c.source;
 }
 
-TEST(TraitPath, ExplicitIdentTakesTheLiteralsSpan) {
+TEST(TraitCrate, ExplicitIdentTakesTheLiteralsSpan) {
   Buffer b = test::lex_ok("#[zel_traits = \"zt\"] struct W(u8);");
   ParseResult r = parse_type_definition(b);
   ASSERT_TRUE(r.definition);
-  TraitPath z = TraitPath::from(b, *r.definition);
+  TraitCrate z = TraitCrate::from(b, *r.definition);
   ASSERT_GE(z.ident.span, 0);
   EXPECT_EQ(b.at(static_cast<size_t>(z.ident.span)).kind, Entry::Kind::Literal);
-  EXPECT_EQ(TraitPath::from(b, TypeDefinition{}).ident.span, kCallSite);
+  EXPECT_EQ(TraitCrate::from(b, TypeDefinition{}).ident.span, kCallSite);
 }
 
-TEST(TraitPath, WrapExplicitReturnsItsInputUntouched) {
+TEST(TraitCrate, WrapExplicitReturnsItsInputUntouched) {
   TokenStream impls;
   impls.input(3);
   impls.ident("x", 7);
   impls.punct(':', Spacing::Joint, 2);
-  TraitPath explicit_path{make_ident("zt", 1), true};
+  TraitCrate explicit_path{make_ident("zt", 1), true};
   TokenStream out = explicit_path.wrap(impls);
   ASSERT_EQ(out.size(), impls.size());
   for (size_t i = 0; i < out.size(); ++i) {
@@ -75,8 +75,8 @@ TEST(TraitPath, WrapExplicitReturnsItsInputUntouched) {
   }
 }
 
-TEST(TraitPath, DefaultWrapsInAnonymousConst) {
-  TraitPath default_path{make_ident("_zel_traits", kCallSite), false};
+TEST(TraitCrate, DefaultWrapsInAnonymousConst) {
+  TraitCrate default_path{make_ident("_zel_traits", kCallSite), false};
   const Quote impl("impl X for Y {}");
   TokenStream out = default_path.wrap(impl({}));
   EXPECT_EQ(print(out), wrapped("impl X for Y {}"));

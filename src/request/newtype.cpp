@@ -1,6 +1,6 @@
-#include "frame/newtype.h"
+#include "request/newtype.h"
 
-#include "tokens/abort.h"
+#include "base/abort.h"
 
 namespace zel {
 

@@ -1,9 +1,9 @@
 // One request: a derive run on a parsed definition.
 #pragma once
 
-#include "frame/derive.h"
+#include "request/derive.h"
+#include "syntax/parser.h"
 #include "tokens/buffer.h"
-#include "tokens/parser.h"
 #include "tokens/token.h"
 
 namespace zel {

@@ -1,8 +1,8 @@
-#include "frame/trait_path.h"
+#include "request/trait_crate.h"
 
-#include "tokens/abort.h"
+#include "base/abort.h"
+#include "quote/quote.h"
 #include "tokens/literal.h"
-#include "tokens/quote.h"
 
 namespace zel {
 
@@ -26,7 +26,7 @@ Maybe<uint32_t> sole_literal(const Buffer& input, Range value) {
 
 }  // namespace
 
-TraitPath TraitPath::from(const Buffer& input, const TypeDefinition& def) {
+TraitCrate TraitCrate::from(const Buffer& input, const TypeDefinition& def) {
   for (const Attribute& attr : def.attrs) {
     if (!is_zel_traits_path(input, attr)) continue;
     // The first matching attribute decides; later ones are never read.
@@ -35,18 +35,18 @@ TraitPath TraitPath::from(const Buffer& input, const TypeDefinition& def) {
     if (!lit) abort_request(kNotAStr);
     Maybe<String> value = string_literal_value(input.text(*lit));
     if (!value) abort_request(kNotAStr);
-    return TraitPath{make_ident(input.keep(*value), static_cast<Span>(*lit)), true};
+    return TraitCrate{make_ident(input.keep(*value), static_cast<Span>(*lit)), true};
   }
-  return TraitPath{make_ident(kDefaultAlias, kCallSite), false};
+  return TraitCrate{make_ident(kDefaultAlias, kCallSite), false};
 }
 
-TokenStream TraitPath::tokens() const {
+TokenStream TraitCrate::tokens() const {
   TokenStream s;
   s.push(ident);
   return s;
 }
 
-TokenStream TraitPath::wrap(TokenStream impls) const {
+TokenStream TraitCrate::wrap(TokenStream impls) const {
   // An explicit path must resolve at the derive site, so no block around it.
   if (is_explicit) return impls;
   return anon_const_trick(move(impls));

@@ -1,12 +1,12 @@
 // The C boundary. Nothing is thrown across it: every failure, including an
 // exhausted allocator, becomes a status and a text for the Rust side.
-#include "frame/bridge.h"
+#include "request/bridge.h"
 
 #include <new>
 #include "base/containers.h"
 
-#include "frame/expand.h"
-#include "tokens/abort.h"
+#include "base/abort.h"
+#include "request/expand.h"
 #include "tokens/buffer.h"
 
 namespace zel {
