@@ -75,7 +75,7 @@
 //!
 //! A definition a derive cannot take is refused at compile time, with the
 //! error pointing at the derive. These are all the refusals; each derive's
-//! documentation below shows one of them.
+//! documentation links here.
 //!
 //! - `This trait can only be derived for newtypes`: a struct that does not
 //!   have exactly one unnamed field, an enumeration or a union, given to a
