@@ -74,13 +74,16 @@
 //! # Errors
 //!
 //! A definition a derive cannot take is refused at compile time, with the
-//! error pointing at the derive:
+//! error pointing at the derive. These are all the refusals; each derive's
+//! documentation links here.
 //!
 //! - `This trait can only be derived for newtypes`: a struct that does not
 //!   have exactly one unnamed field, an enumeration or a union, given to a
-//!   derive that takes only newtypes.
+//!   derive that takes only newtypes ([`ZelOps`], [`Zero`], [`One`],
+//!   [`Zel`], [`Signed`], [`Float`], [`ZelCast`]).
 //! - `zel-derive doesn't know how to handle newtypes with named fields yet.
-//!   Please use a tuple-style newtype, or submit a PR!`: `struct N { x: T }`.
+//!   Please use a tuple-style newtype, or submit a PR!`: `struct N { x: T }`,
+//!   given to any derive but [`Unsigned`].
 //! - `` `FromPrimitive` can be applied only to enums and newtypes, S is
 //!   neither `` (and the same for `ToPrimitive`): a struct or union that is
 //!   not a newtype.
@@ -89,7 +92,14 @@
 //!   enumeration with a variant that has fields; the first such variant is
 //!   named.
 //! - `#[zel_traits] attribute value must be a str` and
-//!   `` `"a::b"` is not a valid identifier ``: a bad helper attribute, below.
+//!   `` `"a::b"` is not a valid identifier ``: a bad [helper
+//!   attribute](#the-zel_traits-helper-attribute), given to any derive but
+//!   [`ZelOps`], which reads none.
+//!
+//! A definition with two faults gets one error. The derives that take only
+//! newtypes look at the shape first and read the helper attribute after it;
+//! [`FromPrimitive`] and [`ToPrimitive`] read the attribute first;
+//! [`Unsigned`], whose impl is empty, reads only the attribute.
 //!
 //! # The `zel_traits` helper attribute
 //!
@@ -176,6 +186,30 @@
 //!   struct W(i64); // error: mismatched types
 //!   ```
 //!
+//! - The generated code allows the lints it would otherwise trip:
+//!   `non_upper_case_globals` and `unused_qualifications` on the anonymous
+//!   constant, `clippy::useless_attribute` and `rust_2018_idioms` on its
+//!   `extern crate`, and `trivial_numeric_casts` in the conversions of an
+//!   enumeration. An `allow` cannot override a `forbid`, so forbidding one of
+//!   these lints where the type is defined makes the derive fail with E0453
+//!   (``allow(non_upper_case_globals) incompatible with previous forbid``, at
+//!   the derive): `#![forbid(non_upper_case_globals)]` or
+//!   `#![forbid(unused_qualifications)]` breaks every derive but `ZelOps`,
+//!   `#![forbid(clippy::useless_attribute)]` does the same under `cargo
+//!   clippy`, and `#![forbid(trivial_numeric_casts)]` breaks `FromPrimitive`
+//!   and `ToPrimitive` on enumerations. `#[zel_traits = "zel_traits"]` on the
+//!   type leaves out the anonymous constant, and with it all but
+//!   `trivial_numeric_casts`. Forbidding a lint group (`rust_2018_idioms`,
+//!   `warnings`) gives rustc's `forbidden_lint_groups` warning instead, and
+//!   the crate builds.
+//!
+//!   ```compile_fail,E0453
+//!   #![forbid(non_upper_case_globals)]
+//!
+//!   #[derive(zel_derive::Zero)] // error: allow(non_upper_case_globals) incompatible with previous forbid
+//!   struct W(i64);
+//!   ```
+//!
 //! - Compiler errors about the generated impls name the traits through the
 //!   alias they are reached by inside the anonymous constant:
 //!   `_zel_traits::Zero` or `_::_zel_traits::Zero` is `zel_traits::Zero` (as
@@ -189,7 +223,9 @@
 //!
 //! The expansions shown on each derive below are what the compiler receives,
 //! laid out by rustfmt. The repository's `zel-expand` tool, built from the
-//! same C++ core, prints them for files and whole folders: `zel-expand src/`.
+//! same C++ core, prints them for files and whole folders, as in
+//! `zel-expand examples/demo/src`; the repository's README says how to build
+//! it.
 //!
 //! # How it is built
 //!
@@ -297,18 +333,7 @@ pub(crate) enum Derive {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with one of:
-///
-/// - `` `FromPrimitive` can be applied only to unitary enums and newtypes,
-///   E::V is either struct or tuple ``, naming the first variant with fields;
-/// - `` `FromPrimitive` can be applied only to enums and newtypes, S is
-///   neither ``, for a struct or union that is not a newtype;
-/// - `zel-derive doesn't know how to handle newtypes with named fields yet.
-///   Please use a tuple-style newtype, or submit a PR!`;
-/// - `#[zel_traits] attribute value must be a str` or
-///   `` `"a::b"` is not a valid identifier `` for a bad
-///   `#[zel_traits = "name"]` helper attribute, which is checked first (see
-///   the [crate documentation](crate#the-zel_traits-helper-attribute)).
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::FromPrimitive;
@@ -385,18 +410,7 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with one of:
-///
-/// - `` `ToPrimitive` can be applied only to unitary enums and newtypes,
-///   E::V is either struct or tuple ``, naming the first variant with fields;
-/// - `` `ToPrimitive` can be applied only to enums and newtypes, S is
-///   neither ``, for a struct or union that is not a newtype;
-/// - `zel-derive doesn't know how to handle newtypes with named fields yet.
-///   Please use a tuple-style newtype, or submit a PR!`;
-/// - `#[zel_traits] attribute value must be a str` or
-///   `` `"a::b"` is not a valid identifier `` for a bad
-///   `#[zel_traits = "name"]` helper attribute, which is checked first (see
-///   the [crate documentation](crate#the-zel_traits-helper-attribute)).
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::ToPrimitive;
@@ -446,10 +460,7 @@ pub fn to_primitive(input: TokenStream) -> TokenStream {
 /// }
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::ZelOps;
@@ -496,12 +507,7 @@ pub fn zel_ops(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 #[proc_macro_derive(ZelCast, attributes(zel_traits))]
 pub fn zel_cast(input: TokenStream) -> TokenStream {
     host::expand(Derive::ZelCast, input)
@@ -544,12 +550,7 @@ pub fn zel_cast(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::Zero;
@@ -601,12 +602,7 @@ pub fn zero(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 #[proc_macro_derive(One, attributes(zel_traits))]
 pub fn one(input: TokenStream) -> TokenStream {
     host::expand(Derive::One, input)
@@ -650,12 +646,7 @@ pub fn one(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 #[proc_macro_derive(Zel, attributes(zel_traits))]
 pub fn zel(input: TokenStream) -> TokenStream {
     host::expand(Derive::Zel, input)
@@ -752,12 +743,7 @@ pub fn zel(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 #[proc_macro_derive(Float, attributes(zel_traits))]
 pub fn float(input: TokenStream) -> TokenStream {
     host::expand(Derive::Float, input)
@@ -812,12 +798,7 @@ pub fn float(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, with `This trait can only be derived for
-/// newtypes`, or for `struct N { x: T }` with `zel-derive doesn't know how to
-/// handle newtypes with named fields yet. Please use a tuple-style newtype,
-/// or submit a PR!`; after the shape, a bad `#[zel_traits = "name"]` helper
-/// attribute gives `#[zel_traits] attribute value must be a str` or
-/// `` `"a::b"` is not a valid identifier ``.
+/// Refused, at the derive, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::Signed;
@@ -863,9 +844,8 @@ pub fn signed(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused only for a bad `#[zel_traits = "name"]` helper attribute:
-/// `#[zel_traits] attribute value must be a str` or `` `"a::b"` is not a
-/// valid identifier ``.
+/// Refused only for a bad `#[zel_traits = "name"]` helper attribute (see
+/// [Errors](crate#errors)).
 #[proc_macro_derive(Unsigned, attributes(zel_traits))]
 pub fn unsigned(input: TokenStream) -> TokenStream {
     host::expand(Derive::Unsigned, input)

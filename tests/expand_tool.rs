@@ -307,7 +307,7 @@ fn lexes_newer_tokens_as_the_compiler_does() {
 /// One derive's result in the expander's output.
 struct Section {
     header: String,
-    /// Where the definition starts.
+    /// Where the item starts, past its attributes.
     path: String,
     line: usize,
     code: String,
@@ -371,21 +371,28 @@ fn without_our_derives(line: &str, ours: &[String]) -> Option<String> {
     Some(format!("{}#[derive({})]", indent, kept.join(", ")))
 }
 
-/// The fixture's source with every expansion put just before its definition.
+/// The fixture's source with every expansion put just before its definition
+/// (above the attributes and doc comment, whose lines the header skips).
 fn pasted_source(source: &str, expansion: &str) -> String {
     let mut by_line: BTreeMap<usize, String> = BTreeMap::new();
     for s in sections(expansion) {
         by_line.entry(s.line).or_default().push_str(&s.code);
     }
     let ours = derives();
-    let mut out = String::new();
+    let mut out: Vec<String> = Vec::new();
+    // Where the attribute lines just above the current line begin in `out`.
+    let mut attributes_start = 0;
     for (i, line) in source.lines().enumerate() {
         if let Some(code) = by_line.remove(&(i + 1)) {
-            out.push_str(&code);
+            out.insert(attributes_start, code);
         }
+        let trimmed = line.trim_start();
+        let is_attribute = trimmed.starts_with("#[") || trimmed.starts_with("///");
         if let Some(line) = without_our_derives(line, &ours) {
-            out.push_str(&line);
-            out.push('\n');
+            out.push(line + "\n");
+        }
+        if !is_attribute {
+            attributes_start = out.len();
         }
     }
     assert!(
@@ -393,7 +400,7 @@ fn pasted_source(source: &str, expansion: &str) -> String {
         "expansions for lines past the end: {:?}",
         by_line.keys()
     );
-    out
+    out.concat()
 }
 
 /// Builds and runs a copy of the fixture crate with `main` as its source.
@@ -560,10 +567,10 @@ fn each_path_in_turn() {
     assert_eq!(
         found,
         [
-            format!("// FromPrimitive for Many ({}:3:1)", many),
-            format!("// ToPrimitive for Many ({}:3:1)", many),
-            format!("// FromPrimitive for ManyKinds ({}:4107:1)", many),
-            format!("// ToPrimitive for ManyKinds ({}:4107:1)", many),
+            format!("// FromPrimitive for Many ({}:4:1)", many),
+            format!("// ToPrimitive for Many ({}:4:1)", many),
+            format!("// FromPrimitive for ManyKinds ({}:4109:1)", many),
+            format!("// ToPrimitive for ManyKinds ({}:4109:1)", many),
         ]
     );
     // The messages in the order of the paths, a note for each named path
@@ -608,15 +615,17 @@ fn failing_definitions_are_reported_where_they_are() {
          <stdin>:9:19: error: One for E: This trait can only be derived for newtypes\n\
          <stdin>:11:10: error: Zero for BadPath: #[zel_traits] attribute value must be a str\n"
     );
-    // What did expand still comes out, in source order, with the failures noted.
+    // What did expand still comes out, in source order, with the failures
+    // noted; each header names the item's own line, past its doc comment and
+    // attributes.
     let headers: Vec<&str> = r.stdout.lines().filter(|l| l.starts_with("// ")).collect();
     assert_eq!(
         headers,
         [
-            "// Zero for Named (<stdin>:3:1): error: This trait can only be derived for newtypes",
-            "// Zero for Fine (<stdin>:6:1)",
-            "// One for E (<stdin>:9:1): error: This trait can only be derived for newtypes",
-            "// Zero for BadPath (<stdin>:11:1): error: #[zel_traits] attribute value must be a str",
+            "// Zero for Named (<stdin>:4:1): error: This trait can only be derived for newtypes",
+            "// Zero for Fine (<stdin>:7:17)",
+            "// One for E (<stdin>:10:1): error: This trait can only be derived for newtypes",
+            "// Zero for BadPath (<stdin>:13:1): error: #[zel_traits] attribute value must be a str",
         ]
     );
     assert!(
@@ -704,8 +713,8 @@ fn derive_option_restricts_the_output() {
     assert_eq!(
         headers,
         [
-            "// One for W (<stdin>:1:1)",
-            "// ZelOps for W (<stdin>:1:1)"
+            "// One for W (<stdin>:1:42)",
+            "// ZelOps for W (<stdin>:1:42)"
         ]
     );
     let r = run_source(source, &["--derive", "Float"]);
@@ -838,7 +847,7 @@ fn survives_deep_nesting_and_large_input() {
         r.stderr
     );
     assert!(
-        r.stdout.contains("// Zero for Deep (<stdin>:5:1)"),
+        r.stdout.contains("// Zero for Deep (<stdin>:5:17)"),
         "{}",
         r.stderr
     );
@@ -858,5 +867,5 @@ fn survives_deep_nesting_and_large_input() {
         r.stdout.matches("impl _zel_traits::Zero for W").count(),
         2000
     );
-    assert!(r.stdout.contains("// Zero for W1999 (<stdin>:2000:1)"));
+    assert!(r.stdout.contains("// Zero for W1999 (<stdin>:2000:22)"));
 }

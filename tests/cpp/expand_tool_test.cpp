@@ -339,11 +339,12 @@ TEST(ExpandRun, PositionsCountCharactersAndSkipTheByteOrderMark) {
 }
 
 TEST(ExpandRun, StatusOutputAndSelection) {
-  Outcome ok = run_plain("#[derive(Zero, Debug)] #[derive(One)] struct W(u8);");
+  // A header names the item's own line, as rustc's item spans do: past the doc comment and attributes.
+  Outcome ok = run_plain("/// Doc.\n#[derive(Zero, Debug)]\n#[derive(One)]\npub(crate) struct W(u8);");
   EXPECT_EQ(ok.status, 0);
   EXPECT_EQ(ok.err, "");
-  EXPECT_EQ(ok.out.find("// Zero for W (f.rs:1:1)\n#[allow("), 0u) << ok.out;
-  EXPECT_NE(ok.out.find("\n// One for W (f.rs:1:1)\n"), std::string::npos) << ok.out;
+  EXPECT_EQ(ok.out.find("// Zero for W (f.rs:4:1)\n#[allow("), 0u) << ok.out;
+  EXPECT_NE(ok.out.find("\n// One for W (f.rs:4:1)\n"), std::string::npos) << ok.out;
 
   Outcome only = run_plain("#[derive(Zero, One)] struct W(u8);", {"One"});
   EXPECT_EQ(only.out.find("// One for W"), 0u);
@@ -359,7 +360,7 @@ TEST(ExpandRun, StatusOutputAndSelection) {
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err.rfind("f.rs:2:14: error: Zero, One for S: ", 0), 0u) << bad.err;
   EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << bad.err;
-  EXPECT_NE(bad.out.find("// Zero for Fine (f.rs:3:1)"), std::string::npos);
+  EXPECT_NE(bad.out.find("// Zero for Fine (f.rs:3:17)"), std::string::npos);
 
   Options dump_options;
   dump_options.dump_tokens = true;
@@ -467,14 +468,14 @@ TEST(ExpandRun, NotesForWhatDerivesNothing) {
       // Named itself, a file without derives is noted; found in a folder, it is not.
       {{{"a.rs", "fn main() {}", ""}, {"b.rs", "#[derive(Zero)] struct B(u8);", ""}},
        "a.rs" + none,
-       {"// Zero for B (b.rs:1:1)"}},
+       {"// Zero for B (b.rs:1:17)"}},
       {{{"d/a.rs", "fn main() {}", "d"}, {"d/b.rs", "#[derive(Zero)] struct B(u8);", "d"}},
        "",
-       {"// Zero for B (d/b.rs:1:1)"}},
+       {"// Zero for B (d/b.rs:1:17)"}},
       // A folder none of whose files derives anything gets one note.
       {{{"d/a.rs", "", "d"}, {"d/b.rs", "struct B;", "d"}, {"e/c.rs", "#[derive(One)] struct C(u8);", "e"}},
        "d: note: no struct, enum or union in its `.rs` files derives any of ",
-       {"// One for C (e/c.rs:1:1)"}},
+       {"// One for C (e/c.rs:1:16)"}},
       // A file that does not lex has its error, and no note besides.
       {{{"d/a.rs", "\"", "d"}}, "d/a.rs:1:1: error: unterminated double quote string\n", {}},
   };

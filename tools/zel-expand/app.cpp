@@ -177,7 +177,8 @@ class Expander {
       }
     }
     if (wanted.empty()) return 0;
-    const std::string place = where(def.begin);
+    // Where rustc's item spans start: after the doc comments and attributes.
+    const std::string place = where(def.item);
     std::string name = def.name ? type_name(*buf_, *def.name) : "<unnamed>";
 
     std::map<size_t, DeriveInput> inputs;  // one per derive attribute
@@ -323,7 +324,8 @@ std::string usage() {
          "\n"
          "A folder stands for the .rs files beneath it, taken in order of their paths\n"
          "(names that start with `.` are skipped). `-`, or no PATH, reads standard\n"
-         "input. Each result is headed by its path and line.\n"
+         "input. Each result is headed by the path, line and column of its item: the\n"
+         "`pub`, `struct`, `enum` or `union` after the doc comment and attributes.\n"
          "\n"
          "Options:\n"
          "  --derive NAME   expand only this derive (may be repeated)\n"

@@ -107,6 +107,7 @@ class Scanner {
     if (any_derive && type_keyword) {
       FoundDefinition def;
       def.begin = i;
+      def.item = j;
       def.end = item_end(k + 1, end);
       def.keyword = k;
       if (is_ident(k + 1, end)) def.name = k + 1;

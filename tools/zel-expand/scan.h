@@ -27,6 +27,7 @@ struct OuterAttribute {
 /// A struct, enum or union with at least one `#[derive(...)]` attribute.
 struct FoundDefinition {
   uint32_t begin = 0;  // its first outer attribute
+  uint32_t item = 0;   // its first token after the attributes: `pub` or the keyword
   uint32_t end = 0;    // one past its last token
   uint32_t keyword = 0;
   std::optional<uint32_t> name;

@@ -2,7 +2,10 @@
 //!
 //! It declares the traits and items that the derived code names, implemented
 //! for the primitive numbers, so that the derives can be tested and shown
-//! without the real library. It is not meant to be complete or used as such.
+//! without the real library. It is not meant to be complete or used as such,
+//! and it is never published: a crate that uses the derives depends on the
+//! published `zel_traits`. It bears that crate's name because the generated
+//! code names it.
 //!
 //! The core is `no_std`; the `std` feature (on by default) adds the `Float`
 //! implementations, which need the platform's math functions.
