@@ -215,9 +215,28 @@
 //!   `_zel_traits::Zero` or `_::_zel_traits::Zero` is `zel_traits::Zero` (as
 //!   in ``the trait bound `String: _zel_traits::Zero` is not satisfied``).
 //!   With `#[zel_traits = "name"]` they name `name::Zero`.
-//! - Enumeration discriminants outside the `i64` range (in a `#[repr(u64)]`
-//!   or `#[repr(i128)]` enumeration) are not supported: the conversions read
-//!   every discriminant through a cast to `i64`, which wraps them.
+//! - Enumeration discriminants must fit in `i64`: the conversions read every
+//!   discriminant through a cast to `i64`. An enumeration whose `#[repr]` can
+//!   hold other values (`u64`, `usize`, `u128`, `i128`) gets, from
+//!   `FromPrimitive` and `ToPrimitive`, a constant assertion per variant, so
+//!   a discriminant outside `i64` is a compile error at its variant instead
+//!   of a conversion that wraps; values up to `i64::MAX` convert as usual,
+//!   `from_u64` and `to_u64` included. Other representations cannot hold
+//!   such values and get no assertion.
+//!
+//!   ```compile_fail,E0080
+//!   #[derive(zel_derive::FromPrimitive)]
+//!   #[repr(u64)]
+//!   enum Big {
+//!       A = u64::MAX, // error: the discriminant of `Big::A` does not fit in `i64`, ...
+//!       B = 5,
+//!   }
+//!   ```
+//!
+//! - `#[zel_traits = "name"]` takes a name that can start a path in every
+//!   edition, `self`, `super` and `crate` included. `_` and the keywords are
+//!   refused with ``is not a valid identifier``, those of later editions too:
+//!   `async` is refused even in a 2015 crate, where it is a name.
 //!
 //! # Looking at the generated code
 //!

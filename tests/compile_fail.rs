@@ -1,7 +1,10 @@
-//! Builds the fixture crate of refused definitions and checks the compiler's
-//! errors one by one against the `//~ ERROR message` markers in its source:
-//! each marker must get its message on its own line, and no other error may
-//! appear.
+//! Builds the fixture crate of refused definitions, once for each of its
+//! crate roots, and checks the compiler's errors one by one against the
+//! `//~ ERROR message` markers in its source: each marker must get its
+//! message on its own line, and no other error may appear. A module after a line `#[cfg(feature = "repr128")]`, up to its
+//! closing `}` in the first column, holds what the compiler takes from 1.89
+//! on (`#[repr(u128)]` and `#[repr(i128)]` enumerations): its markers count
+//! only where the test turns that feature on.
 
 mod support;
 
@@ -9,6 +12,9 @@ use support::json::Json;
 use support::{Diagnostic, FixtureCopy};
 
 const MARKER: &str = "//~ ERROR ";
+const REPR128: &str = "#[cfg(feature = \"repr128\")]";
+/// The first compiler that takes 128-bit enumeration representations.
+const REPR128_MINOR: u32 = 89;
 
 #[derive(Debug)]
 struct Expected {
@@ -16,9 +22,18 @@ struct Expected {
     message: String,
 }
 
-fn expected_errors(source: &str) -> Vec<Expected> {
+fn expected_errors(source: &str, repr128: bool) -> Vec<Expected> {
     let mut out = Vec::new();
+    let mut left_out = false;
     for (i, line) in source.lines().enumerate() {
+        if line == REPR128 {
+            left_out = !repr128;
+        } else if line == "}" {
+            left_out = false;
+        }
+        if left_out {
+            continue;
+        }
         if let Some(at) = line.find(MARKER) {
             out.push(Expected {
                 line: i as u64 + 1,
@@ -31,13 +46,35 @@ fn expected_errors(source: &str) -> Vec<Expected> {
 
 #[test]
 fn every_refusal_gives_its_message_at_its_derive() {
-    let fixture = FixtureCopy::read("failures", &["src/lib.rs"]);
-    let manifest = fixture.write(&support::scratch("failures"));
-    let expected = expected_errors(fixture.file("src/lib.rs"));
-    assert!(expected.len() > 100, "the markers were not found");
+    check_fixture("src/lib.rs", 100);
+}
 
-    let output = support::cargo()
-        .arg("build")
+/// A discriminant outside `i64` fails to compile at its variant. These
+/// definitions are built on their own: older compilers (1.63) evaluate no
+/// constant in a crate where a derive has already failed.
+#[test]
+fn discriminants_outside_i64_fail_at_their_variant() {
+    check_fixture("src/discriminants.rs", 2);
+}
+
+/// Builds the failures fixture with `source` as its crate root and matches
+/// the errors with its markers, of which it must have more than `at_least`.
+fn check_fixture(source: &str, at_least: usize) {
+    let mut fixture = FixtureCopy::read("failures", &[source]);
+    let text = fixture.file(source).to_string();
+    fixture.set_file("src/lib.rs", &text);
+    let stem = source.trim_start_matches("src/").trim_end_matches(".rs");
+    let manifest = fixture.write(&support::scratch(&format!("failures-{}", stem)));
+    let repr128 = support::rustc_minor().map_or(false, |m| m >= REPR128_MINOR);
+    let expected = expected_errors(&text, repr128);
+    assert!(expected.len() > at_least, "the markers were not found");
+
+    let mut build = support::cargo();
+    build.arg("build");
+    if repr128 {
+        build.arg("--features=repr128");
+    }
+    let output = build
         .arg("--offline")
         .arg("--message-format=json")
         .arg("--manifest-path")
@@ -106,12 +143,34 @@ fn reported_errors(stdout: &str) -> Vec<Reported> {
     support::diagnostics(stdout)
         .into_iter()
         .filter(|d| d.level == "error")
-        .map(|d: Diagnostic| Reported {
-            line: d.place.map_or(0, |p| p.line),
-            texts: d.texts,
-            rendered: d.rendered,
+        .map(|mut d: Diagnostic| {
+            if let Some(message) = panic_message(&d) {
+                d.texts.push(message);
+            }
+            Reported {
+                line: d.place.map_or(0, |p| p.line),
+                texts: d.texts,
+                rendered: d.rendered,
+            }
         })
         .collect()
+}
+
+/// The message of an `assert!` that failed in a constant: the compiler puts
+/// it in the error's message (`evaluation panicked: ...`), or, in older ones,
+/// in its label (`the evaluated program panicked at '...', src/lib.rs:7:5`).
+fn panic_message(d: &Diagnostic) -> Option<String> {
+    if d.code.as_deref() != Some("E0080") {
+        return None;
+    }
+    if let Some(message) = d.texts[0].strip_prefix("evaluation panicked: ") {
+        return Some(message.to_string());
+    }
+    let (_, rest) = d
+        .rendered
+        .split_once("the evaluated program panicked at '")?;
+    let (message, _) = rest.split_once("', ")?;
+    Some(message.to_string())
 }
 
 #[test]

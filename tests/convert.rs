@@ -34,12 +34,21 @@ mod enums {
         Max = i64::MAX,
     }
 
-    /// An unsigned representation, up to the largest discriminant supported.
+    /// An unsigned representation, up to the largest discriminant supported:
+    /// one above it does not compile (see the compile-fail fixture).
     #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
     #[repr(u64)]
     pub enum Wide {
         Low = 0,
         Top = i64::MAX as u64,
+    }
+
+    /// The same with `usize`, as wide as `u64` or narrower.
+    #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
+    #[repr(usize)]
+    pub enum Index {
+        First = 0,
+        Last = u32::MAX as usize,
     }
 
     #[derive(Debug, Clone, Copy, PartialEq, FromPrimitive, ToPrimitive)]
@@ -175,7 +184,7 @@ mod probe {
     }
 }
 
-use enums::{Edge, Keywords, Mixed, Never, Single, Small, Wide};
+use enums::{Edge, Index, Keywords, Mixed, Never, Single, Small, Wide};
 
 #[test]
 fn enum_discriminants_round_trip() {
@@ -256,11 +265,21 @@ fn u64_conversions_do_not_wrap() {
         }
     }
 
-    // The same with an unsigned representation.
+    // The same with unsigned representations.
     assert_eq!(Wide::Top.to_u64(), Some(i64::MAX as u64));
+    assert_eq!(Wide::Top.to_i64(), Some(i64::MAX));
+    assert_eq!(Wide::Top.to_u128(), Some(i64::MAX as u128));
     assert_eq!(Wide::from_u64(i64::MAX as u64), Some(Wide::Top));
+    assert_eq!(Wide::from_i64(i64::MAX), Some(Wide::Top));
     assert_eq!(Wide::from_u64(1 << 63), None);
+    assert_eq!(Wide::from_u64(u64::MAX), None);
+    assert_eq!(Wide::from_i64(-1), None);
     assert_eq!(Wide::from_u64(0), Some(Wide::Low));
+    assert_eq!(Index::Last.to_u32(), Some(u32::MAX));
+    assert_eq!(Index::Last.to_u64(), Some(0xffff_ffff));
+    assert_eq!(Index::from_u32(u32::MAX), Some(Index::Last));
+    assert_eq!(Index::from_usize(usize::MAX), None);
+    assert_eq!(Index::First.to_usize(), Some(0));
 
     assert_eq!(Small::Min.to_i64(), Some(-128));
     assert_eq!(Small::Min.to_u64(), None);

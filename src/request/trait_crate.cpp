@@ -2,6 +2,7 @@
 
 #include "base/abort.h"
 #include "quote/quote.h"
+#include "tokens/ident.h"
 #include "tokens/literal.h"
 
 namespace zel {
@@ -24,6 +25,13 @@ Maybe<uint32_t> sole_literal(const Buffer& input, Range value) {
   return lit;
 }
 
+/// Whether `text` can start the paths `PATH::Trait` in any edition: `self`,
+/// `super` and `crate` can, `Self` and every other keyword or `_` cannot.
+bool starts_a_path(Str text) {
+  if (text == "self" || text == "super" || text == "crate") return true;
+  return !is_reserved_word(text) && !is_edition_keyword(text);
+}
+
 }  // namespace
 
 TraitCrate TraitCrate::from(const Buffer& input, const TypeDefinition& def) {
@@ -35,7 +43,9 @@ TraitCrate TraitCrate::from(const Buffer& input, const TypeDefinition& def) {
     if (!lit) abort_request(kNotAStr);
     Maybe<String> value = string_literal_value(input.text(*lit));
     if (!value) abort_request(kNotAStr);
-    return TraitCrate{make_ident(input.keep(*value), static_cast<Span>(*lit)), true};
+    const Str text = input.keep(*value);
+    if (!starts_a_path(text)) abort_request(invalid_ident_message(text));
+    return TraitCrate{make_ident(text, static_cast<Span>(*lit)), true};
   }
   return TraitCrate{make_ident(kDefaultAlias, kCallSite), false};
 }

@@ -7,33 +7,6 @@
 namespace zel {
 namespace parsing {
 
-namespace {
-
-// Edition-dependent keywords (`async`, `dyn`, `try`, ...) stay identifiers,
-// since 2015 code may use them as names. Sorted, for binary search.
-constexpr Str kReserved[] = {
-    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
-    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
-    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
-    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
-    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
-};
-
-}  // namespace
-
-bool is_reserved(Str word) {
-  size_t lo = 0, hi = array_size(kReserved);
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    if (kReserved[mid] < word) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < array_size(kReserved) && kReserved[lo] == word;
-}
-
 void Parser::fail(Span start, Span end, std::initializer_list<Str> message) {
   throw Failure{ParseError{concat(message), start, end}};
 }
@@ -163,7 +136,7 @@ uint32_t Parser::parse_name(Cursor& c) {
   const Entry* e = c.peek();
   if (e == nullptr || e->kind != Entry::Kind::Ident) expected(c, "identifier");
   Str t = buf_.text(c.pos());
-  if (!e->is_raw() && is_reserved(t)) {
+  if (!e->is_raw() && is_reserved_word(t)) {
     fail_at(c, {"expected identifier, found keyword `", t, "`"});
   }
   return *c.ident();

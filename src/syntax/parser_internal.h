@@ -8,6 +8,7 @@
 
 #include "base/cold.h"
 #include "syntax/parser.h"
+#include "tokens/ident.h"
 
 namespace zel::parsing {
 
@@ -16,10 +17,6 @@ namespace zel::parsing {
 // level. Group nesting is not bounded, since groups go through the work list
 // instead of the C++ stack.
 inline constexpr int kMaxDepth = 256;
-
-// A keyword reserved in every edition: never a name, and (except the path
-// keywords) never a path segment.
-bool is_reserved(Str word);
 
 struct Failure {
   ParseError message;

@@ -57,7 +57,7 @@ bool Parser::peek_path_segment(const Cursor& c) const {
   if (e == nullptr || !e->is(Entry::Kind::Ident)) return false;
   if (e->is_raw()) return true;
   Str t = buf_.text(c.pos());
-  return !is_reserved(t) || is_path_keyword(t);
+  return !is_reserved_word(t) || is_path_keyword(t);
 }
 
 bool Parser::peek_path_start(const Cursor& c) const {

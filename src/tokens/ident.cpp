@@ -1,4 +1,4 @@
-// Identifier validity by the Unicode XID rules.
+// Identifier validity by the Unicode XID rules, and the words Rust reserves.
 #include "tokens/ident.h"
 
 #include "tokens/code_ranges.h"
@@ -11,6 +11,17 @@ namespace {
 #include "tokens/xid_tables.inc"
 
 bool ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Sorted, for binary search.
+constexpr Str kReserved[] = {
+    "Self",   "_",      "abstract", "as",     "become",  "box",    "break", "const", "continue", "crate",
+    "do",     "else",   "enum",     "extern", "false",   "final",  "fn",    "for",   "if",       "impl",
+    "in",     "let",    "loop",     "macro",  "match",   "mod",    "move",  "mut",   "override", "priv",
+    "pub",    "ref",    "return",   "self",   "static",  "struct", "super", "trait", "true",     "type",
+    "typeof", "unsafe", "unsized",  "use",    "virtual", "where",  "while", "yield",
+};
+// 2018 reserved the first four, 2024 `gen`.
+constexpr Str kEditionKeywords[] = {"async", "await", "dyn", "try", "gen"};
 
 }  // namespace
 
@@ -36,6 +47,26 @@ bool is_valid_ident(Str text) {
     pos += len;
   }
   return pos > 0;
+}
+
+bool is_reserved_word(Str text) {
+  size_t lo = 0, hi = array_size(kReserved);
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (kReserved[mid] < text) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < array_size(kReserved) && kReserved[lo] == text;
+}
+
+bool is_edition_keyword(Str text) {
+  for (Str k : kEditionKeywords) {
+    if (text == k) return true;
+  }
+  return false;
 }
 
 String invalid_ident_message(Str text) {

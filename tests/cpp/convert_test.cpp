@@ -152,6 +152,76 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
                 kToU64 + " }")));
 }
 
+// A representation that can hold values outside `i64` adds, after the impl, a
+// constant assertion per variant in a type where the comparison cannot wrap;
+// any other keeps the output of a definition without one.
+TEST(ConvertEnum, WideRepresentationsCheckEveryDiscriminant) {
+  auto fits = [](const std::string& ty, const std::string& v) {
+    const std::string message = "\"the discriminant of `E::" + v +
+                                "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require\"";
+    if (ty == "i128") {
+      return " const _: () = { ::core::assert!(E::" + v + " as i128 >= i64::MIN as i128, " + message +
+             "); ::core::assert!(i64::MAX as i128 >= E::" + v + " as i128, " + message + "); };";
+    }
+    return " const _: () = ::core::assert!(i64::MAX as " + ty + " >= E::" + v + " as " + ty + ", " + message +
+           ");";
+  };
+  const std::string plain = "#[zel_traits = \"zt\"] enum E { A, B = 2 }";
+  const std::string from_plain = expanded(Derive::FromPrimitive, plain);
+  const std::string to_plain = expanded(Derive::ToPrimitive, plain);
+  struct Case {
+    const char* attrs;
+    const char* checked_as;  // nullptr: no check
+  } cases[] = {
+      {"#[repr(u64)]", "u64"},
+      {"#[repr(usize)]", "u64"},
+      {"#[repr(u128)]", "u128"},
+      {"#[repr(i128)]", "i128"},
+      {"#[repr(C)] #[repr(u64)]", "u64"},
+      {"#[repr(align(8), u128)]", "u128"},
+      {"#[repr(i64)]", nullptr},
+      {"#[repr(isize)]", nullptr},
+      {"#[repr(u32)]", nullptr},
+      {"#[repr(C)]", nullptr},
+      {"#[doc = \"u64\"] #[other::repr(u64)] #[repr = \"u64\"] #[repr[u64]]", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    const std::string source = std::string(c.attrs) + " " + plain;
+    std::string checks;
+    if (c.checked_as != nullptr) checks = " " + canonical(fits(c.checked_as, "A") + fits(c.checked_as, "B"));
+    EXPECT_EQ(expanded(Derive::FromPrimitive, source), from_plain + checks);
+    EXPECT_EQ(expanded(Derive::ToPrimitive, source), to_plain + checks);
+  }
+  // Without an explicit path the checks stand in the block with the impl.
+  EXPECT_EQ(expanded(Derive::ToPrimitive, "#[repr(u64)] enum E { A }"),
+            canonical(test::wrapped_source(
+                "impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
+                " fn to_i64(&self) -> ::core::option::Option<i64> {"
+                " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) } " +
+                kToU64 + " }" + fits("u64", "A"))));
+}
+
+// The compiler reports a failed check at the tokens of the assertion: every
+// token of a variant's check that is not re-emitted takes the variant's span.
+TEST(ConvertSpans, FitChecksCarryTheirVariantsSpan) {
+  for (const char* repr : {"u64", "i128"}) {
+    SCOPED_TRACE(repr);
+    const std::string plain = "#[zel_traits = \"zt\"] enum E { A, B }";
+    const size_t impl_size = expand_source(Derive::ToPrimitive, plain).tokens.size();
+    Expansion e = expand_source(Derive::ToPrimitive, "#[repr(" + std::string(repr) + ")] " + plain);
+    const Vec<Token>& out = e.tokens.tokens();
+    ASSERT_GT(out.size(), impl_size);
+    const size_t per_variant = (out.size() - impl_size) / 2;
+    for (size_t i = impl_size; i < out.size(); ++i) {
+      if (out[i].kind == Token::Kind::Input) continue;
+      const Span at = out[i].span;
+      ASSERT_GE(at, 0) << out[i].text();
+      EXPECT_EQ(e.input.text(static_cast<size_t>(at)), i - impl_size < per_variant ? "A" : "B");
+    }
+  }
+}
+
 // Up to the limit the tests form one `else` chain; beyond it, chains of
 // kPart in declaration order, each in a function nested in `from_i64` whose
 // last `else` calls the next, the last one ending in `None`.

@@ -152,6 +152,23 @@ pub struct Diagnostic {
     pub rendered: String,
 }
 
+/// A span inside a macro of the standard library (a failed `assert!` in a
+/// constant has its primary span there) moved out to where the crate invokes
+/// it, as the compiler's own rendering does.
+fn outside_the_library(mut span: &Json) -> &Json {
+    while span
+        .get("file_name")
+        .and_then(Json::as_str)
+        .map_or(false, |f| Path::new(f).is_absolute())
+    {
+        match span.get("expansion").and_then(|e| e.get("span")) {
+            Some(outer) => span = outer,
+            None => break,
+        }
+    }
+    span
+}
+
 /// The compiler's errors and warnings among cargo's JSON messages (one
 /// object a line), without the closing counts ("aborting due to ...",
 /// "2 warnings emitted").
@@ -184,6 +201,7 @@ pub fn diagnostics(stdout: &str) -> Vec<Diagnostic> {
         let place = spans
             .iter()
             .find(|s| s.get("is_primary") == Some(&Json::Bool(true)))
+            .map(outside_the_library)
             .and_then(|s| {
                 Some(Place {
                     file: s.get("file_name")?.as_str()?.to_string(),
