@@ -15,10 +15,8 @@ enum class Derive : uint32_t {
 };
 
 /// How many derives there are: a number past them is no derive.
-inline constexpr uint32_t kDeriveCount = 0
 #define ZEL_DERIVE_ONE(name) +1
-    ZEL_DERIVES(ZEL_DERIVE_ONE)
+inline constexpr uint32_t kDeriveCount = 0 ZEL_DERIVES(ZEL_DERIVE_ONE);
 #undef ZEL_DERIVE_ONE
-    ;
 
 }  // namespace zel
