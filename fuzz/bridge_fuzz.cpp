@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "request/bridge.h"
-#include "request/derive.h"
+#include "support/derives.h"
 #include "support/lexer.h"
 #include "support/print.h"
 #include "support/source_file.h"
@@ -259,7 +259,7 @@ void text_mode(uint32_t derive, std::string_view body) {
   zel::LexResult lexed = zel::lex(source);
   if (!lexed.buffer) {
     // Where the command-line expander reports the failure.
-    if (lexed.error.empty()) fail("a lex failure without a message");
+    if (lexed.error.size() == 0) fail("a lex failure without a message");
     if (lexed.error_offset > source.size()) fail("a lex failure past the end of the source");
     auto lc = zel::line_column(source, lexed.error_offset);
     if (lc.first == 0 || lc.second == 0) fail("line and column are 1-based");

@@ -10,14 +10,6 @@ size_t Str::find(char c, size_t pos) const {
   return at == nullptr ? npos : static_cast<size_t>(static_cast<const char*>(at) - p_);
 }
 
-size_t Str::find(Str s, size_t pos) const {
-  if (s.empty()) return pos <= n_ ? pos : npos;
-  for (; pos <= n_ && s.n_ <= n_ - pos; ++pos) {
-    if (std::memcmp(p_ + pos, s.p_, s.n_) == 0) return pos;
-  }
-  return npos;
-}
-
 bool operator<(Str a, Str b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
@@ -34,13 +26,6 @@ void String::grow(size_t n) {
   if (cap_ > kInline) ::operator delete(heap_);
   heap_ = p;
   cap_ = static_cast<uint32_t>(cap);
-}
-
-String& String::append(size_t n, char c) {
-  if (n > cap_ - size_) grow(size_ + n);
-  std::memset(data() + size_, c, n);
-  size_ += static_cast<uint32_t>(n);
-  return *this;
 }
 
 String operator+(Str a, Str b) {

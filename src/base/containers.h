@@ -1,12 +1,10 @@
 // Strings, arrays and optional values for the core, instead of the standard
-// library's.
+// library's, whose headers and templates every clean build of a user's crate
+// would compile again in each unity file (bench/COMPILE_TIME.md).
 //
-// Why: every clean build of a user's crate compiles the core, once per unity
-// file. <string>, <vector> and <optional> cost 0.3 s of parsing in each file
-// before a line of ours, and their templates most of the optimiser's time
-// (bench/COMPILE_TIME.md). These types do only what the core needs, with the
-// member names of their standard counterparts, and their heavy work (growth,
-// number formatting) is compiled once, in containers.cpp.
+// These types do only what the core needs, with the member names of their
+// standard counterparts; their heavy work (growth, number formatting) is
+// compiled once, in containers.cpp.
 //
 // Every type here is trivially relocatable (nothing points into itself), so
 // a `Vec` grows by moving its bytes; the core's own types keep that rule.
@@ -81,8 +79,6 @@ class Str {
   constexpr char operator[](size_t i) const { return p_[i]; }
   constexpr const char* begin() const { return p_; }
   constexpr const char* end() const { return p_ + n_; }
-  constexpr char front() const { return p_[0]; }
-  constexpr char back() const { return p_[n_ - 1]; }
 
   /// Clamped to the view, where the standard one would throw.
   constexpr Str substr(size_t pos, size_t n = npos) const {
@@ -91,13 +87,6 @@ class Str {
     return Str(p_ + pos, n);
   }
   size_t find(char c, size_t pos = 0) const;
-  size_t find(Str s, size_t pos = 0) const;
-  // An empty view may have no pointer at all, which memcmp must not see.
-  bool starts_with(Str s) const { return s.n_ == 0 || (s.n_ <= n_ && std::memcmp(p_, s.p_, s.n_) == 0); }
-  bool ends_with(Str s) const {
-    return s.n_ == 0 || (s.n_ <= n_ && std::memcmp(p_ + n_ - s.n_, s.p_, s.n_) == 0);
-  }
-  constexpr void remove_suffix(size_t n) { n_ -= n; }
 
  private:
   // The builtin is folded for a literal even at -Og, where the loop would
@@ -128,14 +117,16 @@ class String {
   String() = default;
   String(Str s) { append(s); }               // NOLINT: implicit, like std::string's
   String(const char* s) { append(Str(s)); }  // NOLINT
-  String(size_t n, char c) { append(n, c); }
   String(const String& o) { append(Str(o)); }
   String(String&& o) noexcept : heap_(o.heap_), size_(o.size_), cap_(o.cap_) {
     if (cap_ <= kInline) std::memcpy(inline_, o.inline_, size_);  // only the bytes in use
     o.heap_ = nullptr, o.size_ = 0, o.cap_ = kInline;
   }
   String& operator=(const String& o) {
-    if (this != &o) assign(Str(o));
+    if (this != &o) {
+      size_ = 0;
+      append(Str(o));
+    }
     return *this;
   }
   String& operator=(String&& o) noexcept {
@@ -145,8 +136,6 @@ class String {
     }
     return *this;
   }
-  String& operator=(Str s) { return assign(s); }
-  String& operator=(const char* s) { return assign(Str(s)); }
   ~String() {
     if (cap_ > kInline) ::operator delete(heap_);
   }
@@ -154,21 +143,11 @@ class String {
   const char* data() const { return cap_ > kInline ? heap_ : inline_; }
   char* data() { return cap_ > kInline ? heap_ : inline_; }
   size_t size() const { return size_; }
-  size_t capacity() const { return cap_; }
-  bool empty() const { return size_ == 0; }
-  char operator[](size_t i) const { return data()[i]; }
-  char& operator[](size_t i) { return data()[i]; }
-  char back() const { return data()[size_ - 1]; }
-  const char* begin() const { return data(); }
-  const char* end() const { return data() + size_; }
   Str substr(size_t pos, size_t n = Str::npos) const { return Str(*this).substr(pos, n); }
-  size_t find(char c, size_t pos = 0) const { return Str(*this).find(c, pos); }
 
   void reserve(size_t n) {
     if (n > cap_) grow(n);
   }
-  void clear() { size_ = 0; }
-  void pop_back() { --size_; }
   void push_back(char c) {
     if (size_ == cap_) grow(size_ + 1);
     data()[size_++] = c;
@@ -184,11 +163,6 @@ class String {
     if (!s.empty()) std::memcpy(data() + size_, s.data(), s.size());
     size_ += static_cast<uint32_t>(s.size());
     return *this;
-  }
-  String& append(size_t n, char c);
-  String& assign(Str s) {
-    clear();
-    return append(s);
   }
   String& operator+=(Str s) { return append(s); }
   String& operator+=(char c) {
@@ -236,7 +210,6 @@ class Vec {
  public:
   Vec() = default;
   explicit Vec(size_t n) { resize(n); }
-  Vec(std::initializer_list<T> items) { append(items.begin(), items.end()); }
   Vec(const Vec& o) { append(o.begin(), o.end()); }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) { o.p_ = nullptr, o.n_ = 0, o.cap_ = 0; }
   Vec& operator=(const Vec& o) {
@@ -272,8 +245,6 @@ class Vec {
   T* end() { return p_ + n_; }
   const T* begin() const { return p_; }
   const T* end() const { return p_ + n_; }
-  T& front() { return p_[0]; }
-  const T& front() const { return p_[0]; }
   T& back() { return p_[n_ - 1]; }
   const T& back() const { return p_[n_ - 1]; }
 

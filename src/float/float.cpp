@@ -108,8 +108,8 @@ const Quote kFloatImpl("impl #path::Float for #name { #methods }");
 }  // namespace
 
 TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  // Room for every method (about 34 tokens each) and for the impl and the
-  // block around them, which take this stream over instead of copying it.
+  // Room for the methods and for the impl around them, which then takes this
+  // stream over instead of copying it.
   constexpr size_t kRoom = kFloatMethodCount * 36 + 64;
   TokenStream methods;
   methods.reserve(kRoom);

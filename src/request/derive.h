@@ -14,22 +14,9 @@ enum class Derive : uint32_t {
 #undef ZEL_DERIVE_ENUMERATOR
 };
 
-/// Every derive, in the table's order.
-inline constexpr Derive kDerives[] = {
-#define ZEL_DERIVE_VALUE(name) Derive::name,
-    ZEL_DERIVES(ZEL_DERIVE_VALUE)
-#undef ZEL_DERIVE_VALUE
-};
-inline constexpr uint32_t kDeriveCount = sizeof(kDerives) / sizeof(kDerives[0]);
-
-/// The derive's name as the user writes it.
-constexpr const char* derive_name(Derive derive) {
-  constexpr const char* kNames[] = {
-#define ZEL_DERIVE_NAME(name) #name,
-      ZEL_DERIVES(ZEL_DERIVE_NAME)
-#undef ZEL_DERIVE_NAME
-  };
-  return kNames[static_cast<uint32_t>(derive)];
-}
+/// How many derives there are: a number past them is no derive.
+#define ZEL_DERIVE_ONE(name) +1
+inline constexpr uint32_t kDeriveCount = 0 ZEL_DERIVES(ZEL_DERIVE_ONE);
+#undef ZEL_DERIVE_ONE
 
 }  // namespace zel

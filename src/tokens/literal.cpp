@@ -148,9 +148,19 @@ Maybe<String> string_literal_value(Str text) {
   return none;
 }
 
-String quote_string(Str value, const QuoteRule& rule) {
-  bool (*const unicode_escaped)(char32_t) =
-      rule.unicode_escaped != nullptr ? rule.unicode_escaped : is_control;
+const char* string_escape(char32_t c) {
+  switch (c) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\t': return "\\t";
+    case '\0': return "\\0";
+    default: return nullptr;
+  }
+}
+
+String quote_string(Str value) {
   String out;
   out.reserve(value.size() + 2);
   out += '"';
@@ -162,22 +172,14 @@ String quote_string(Str value, const QuoteRule& rule) {
       c = 0xFFFD;
       len = 1;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\'': out += rule.escape_single_quote ? "\\'" : "'"; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (unicode_escaped(c)) {
-          append_unicode_escape(out, c);
-        } else {
-          append_utf8(out, c);
-        }
-    }
     p += len;
+    if (const char* escape = string_escape(c)) {
+      out += escape;
+    } else if (is_control(c)) {
+      append_unicode_escape(out, c);
+    } else {
+      append_utf8(out, c);
+    }
   }
   out += '"';
   return out;

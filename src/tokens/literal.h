@@ -15,22 +15,18 @@ inline constexpr size_t kMaxRawHashes = 255;
 /// nothing.
 Maybe<String> string_literal_value(Str text);
 
-/// What `quote_string` escapes besides quotes, backslashes, line breaks, tabs
-/// and NUL.
-struct QuoteRule {
-  /// Writes `'` as `\'`.
-  bool escape_single_quote = false;
-  /// The characters written as `\u{...}`; when unset, the C0 and C1 controls.
-  bool (*unicode_escaped)(char32_t) = nullptr;
-};
-
 /// The value of a hexadecimal digit, or -1 for any other character.
 int hex_digit_value(char c);
 
 /// Appends `\u{...}`: the code point in lowercase hex, without leading zeros.
 void append_unicode_escape(String& out, char32_t c);
 
-/// Writes `value` as the text of a string literal.
-String quote_string(Str value, const QuoteRule& rule = {});
+/// The escape every string literal writes for `c` (`\"`, `\\`, `\n`, `\r`,
+/// `\t`, `\0`), or null for a character that has none.
+const char* string_escape(char32_t c);
+
+/// Writes `value` as the text of a string literal: the escapes above, and
+/// `\u{...}` for the C0 and C1 controls.
+String quote_string(Str value);
 
 }  // namespace zel

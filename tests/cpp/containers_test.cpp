@@ -14,17 +14,12 @@ TEST(Containers, StrFindsAndClampsLikeStringView) {
   EXPECT_EQ(s.find(':'), 1u);
   EXPECT_EQ(s.find(':', 3), 4u);
   EXPECT_EQ(s.find('x'), Str::npos);
-  EXPECT_EQ(s.find(Str("::"), 2), 4u);
-  EXPECT_EQ(s.find(Str("")), 0u);
-  EXPECT_EQ(s.find(Str("c::")), Str::npos);
+  EXPECT_EQ(s.find('x', 99), Str::npos);
   // An empty view has no pointer: nothing may hand it to memcmp.
-  EXPECT_EQ(Str().find(Str()), 0u);
-  EXPECT_EQ(s.find(Str(), 99), Str::npos);
-  EXPECT_TRUE(Str().starts_with(Str()) && s.ends_with(Str()) && Str() == Str(""));
+  EXPECT_TRUE(Str() == Str("") && !(Str() < Str("")) && Str() < Str("a"));
   EXPECT_EQ(to_std(s.substr(6)), "c");
   EXPECT_EQ(to_std(s.substr(99)), "");  // past the end: empty, not a throw
   EXPECT_EQ(to_std(s.substr(3, 99)), "b::c");
-  EXPECT_TRUE(s.starts_with("a::") && s.ends_with("::c") && !s.ends_with("a::b::c::"));
   // Ordered as bytes, a prefix first, as the sorted keyword table needs.
   EXPECT_TRUE(Str("as") < Str("async") && Str("Self") < Str("_") && !(Str("b") < Str("b")));
 }
@@ -38,7 +33,7 @@ TEST(Containers, StringGrowsPastItsInlineBytesAndAppendsItself) {
   EXPECT_EQ(to_std(s.substr(20)), "34567893456789345678934567893456789");
   String moved = move(s);
   EXPECT_EQ(moved.size(), 55u);
-  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.size(), 0u);
   EXPECT_EQ(to_std("a" + moved.substr(0, 2) + "b"), "a01b");
 }
 
@@ -55,7 +50,8 @@ TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
   for (int i = 0; i < 6; ++i) v.append(v.begin(), v.end());
   ASSERT_EQ(v.size(), 64u);
   EXPECT_EQ(to_std(v[63]), "a long text that lives on the heap");
-  Vec<int> w{1, 2, 3};
+  Vec<int> w;
+  for (int i = 1; i <= 3; ++i) w.push_back(i);
   w.push_back(w[0]);  // an element of the array, while it grows
   w.append(w.begin(), w.end());
   EXPECT_EQ(w.size(), 8u);
@@ -64,7 +60,9 @@ TEST(Containers, VecAppendsItselfAndKeepsItsElements) {
   w.resize(4);
   EXPECT_EQ(w[1], 2);
   EXPECT_EQ(w[3], 0);
-  Vec<String> front{"x", "y"};
+  Vec<String> front;
+  front.push_back("x");
+  front.push_back("y");
   front.prepend_moved(v.begin(), v.begin() + 2);
   ASSERT_EQ(front.size(), 4u);
   EXPECT_EQ(to_std(front[3]), "y");

@@ -4,6 +4,7 @@
 
 #include "request/newtype.h"
 #include "support.h"
+#include "support/derives.h"
 #include "syntax/parser.h"
 
 namespace zel {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support.h"
+#include "support/derives.h"
 #include "support/print.h"
 #include "tokens/buffer.h"
 #include "zel-expand/app.h"

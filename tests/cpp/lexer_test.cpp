@@ -375,7 +375,7 @@ TEST(Lexer, ArbitraryInputIsSafe) {
         for (uint32_t off : r.offsets) EXPECT_LT(off, src.size());
         EXPECT_EQ(dump(*r.buffer).find("<bad match>"), std::string::npos) << src;
       } else {
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_NE(r.error.size(), 0u);
         EXPECT_LE(r.error_offset, src.size());
       }
     }

@@ -550,7 +550,7 @@ TEST(Parser, MutatedInputsStayInBounds) {
       ParseResult r = parse_type_definition(buf);
       if (!r.definition) {
         const ParseError& m = r.error;
-        EXPECT_FALSE(m.text.empty()) << s;
+        EXPECT_NE(m.text.size(), 0u) << s;
         EXPECT_TRUE(m.start >= kCallSite && m.start < size && m.end >= kCallSite && m.end < size) << s;
         EXPECT_TRUE((m.start == kCallSite) == (m.end == kCallSite) && m.start <= m.end) << s;
         continue;

@@ -31,6 +31,14 @@ std::string dump(const TokenStream& s) {
   return out;
 }
 
+// `n` copies of `x`.
+template <class T>
+Vec<T> copies(const T& x, size_t n) {
+  Vec<T> out;
+  for (size_t i = 0; i < n; ++i) out.push_back(x);
+  return out;
+}
+
 // What the reader makes of `tmpl`, with `#x` bound to `x` and the list `#l`
 // to `l0 l1 l2`, and what the full lexer and the template spacing make of
 // `rust`, which is that expansion written out.
@@ -279,26 +287,26 @@ TEST(Quote, SpacingRuleAndRepetition) {
   EXPECT_EQ(quoted("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0"),
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");
   TokenStream one = ident_stream("one");
-  Vec<TokenStream> list{ident_stream("a"), ident_stream("b"), ident_stream("c")};
+  const Vec<TokenStream> list = ident_streams({"a", "b", "c"});
   EXPECT_EQ(quoted("#(f(#item, #one)),*", {{"item", list}, {"one", one}}),
             "f (a , one) , f (b , one) , f (c , one)");
   EXPECT_EQ(quoted("[#(#item)*]", {{"item", Vec<TokenStream>{}}}), "[]");
   // A list of single tokens repeats alongside a list of streams.
-  Vec<Token> tokens{make_ident("x", kCallSite), make_ident("y", kCallSite), make_ident("z", kCallSite)};
+  Vec<Token> tokens;
+  for (const char* name : {"x", "y", "z"}) tokens.push_back(make_ident(name, kCallSite));
   EXPECT_EQ(quoted("#(#t = #item;)*", {{"t", tokens}, {"item", list}}), "x = a ; y = b ; z = c ;");
   EXPECT_EQ(quoted("[#(#t)*]", {{"t", Vec<Token>{}}}), "[]");
 }
 
 TEST(Quote, MisuseIsAnInternalError) {
   TokenStream one = ident_stream("one");
-  Vec<TokenStream> two{one, one}, three{one, one, one};
-  const Token t = make_ident("t", kCallSite);
-  Vec<Token> three_tokens{t, t, t};
+  const Vec<TokenStream> two = copies(one, 2), three = copies(one, 3);
+  const Vec<Token> three_tokens = copies(make_ident("t", kCallSite), 3);
   auto fails = [](auto&& f) {
     try {
       f();
     } catch (const Abort& a) {
-      return Str(a.message).starts_with("zel_derive internal error");
+      return to_std(a.message).find("zel_derive internal error") == 0;
     }
     return false;
   };

@@ -3,6 +3,7 @@
 
 #include "tokens/code_ranges.h"
 #include "tokens/literal.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
@@ -18,10 +19,30 @@ bool doc_escaped(char32_t c) {
 }  // namespace
 
 String quote_doc_comment(Str value) {
-  QuoteRule rule;
-  rule.escape_single_quote = true;
-  rule.unicode_escaped = doc_escaped;
-  return quote_string(value, rule);
+  String out;
+  out.reserve(value.size() + 2);
+  out += '"';
+  for (size_t p = 0; p < value.size();) {
+    char32_t c = 0;
+    size_t len = decode_utf8(value, p, c);
+    if (len == 0) {
+      // A string literal holds only UTF-8; stand in for each bad byte.
+      c = 0xFFFD;
+      len = 1;
+    }
+    p += len;
+    if (c == '\'') {
+      out += "\\'";
+    } else if (const char* escape = string_escape(c)) {
+      out += escape;
+    } else if (doc_escaped(c)) {
+      append_unicode_escape(out, c);
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  out += '"';
+  return out;
 }
 
 }  // namespace zel

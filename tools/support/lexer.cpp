@@ -34,9 +34,12 @@ bool is_ident_start(char32_t c) { return c == '_' || is_xid_start(c); }
 // How the language's diagnostics show a character: printable ASCII as is,
 // anything else as a `\u{..}` escape.
 ZEL_COLD String shown_char(char32_t c) {
-  if (c >= 0x20 && c <= 0x7E) return String(1, static_cast<char>(c));
   String out;
-  append_unicode_escape(out, c);
+  if (c >= 0x20 && c <= 0x7E) {
+    out += static_cast<char>(c);
+  } else {
+    append_unicode_escape(out, c);
+  }
   return out;
 }
 
@@ -54,17 +57,17 @@ class Lexer {
       return fail_result("source too large", 0);
     }
     if (auto bad = first_invalid_utf8(src_)) return fail_result("invalid utf-8 in source", *bad);
-    text_.assign(src_);
+    text_ = src_;
     doc_base_ = static_cast<uint32_t>(text_.size());
     text_ += "#!doc=";
-    while (pos_ < n_ && error_.empty()) step();
-    if (error_.empty() && !stack_.empty()) {
+    while (pos_ < n_ && !failed()) step();
+    if (!failed() && !stack_.empty()) {
       fail("unclosed delimiter", offsets_[stack_.back()]);
     }
-    if (error_.empty() && text_.size() > UINT32_MAX) {
+    if (!failed() && text_.size() > UINT32_MAX) {
       fail("source too large", 0);
     }
-    if (!error_.empty()) return fail_result(error_, error_offset_);
+    if (failed()) return fail_result(error_, error_offset_);
     // Pairs up every Open with its Close, besides checking the entries.
     if (auto err = Buffer::validate(entries_, text_)) {
       return fail_result(*err, 0);
@@ -85,11 +88,12 @@ class Lexer {
   // A message is passed in pieces, joined only here: building it at each
   // check would put string code on every path that can fail.
   ZEL_COLD void fail(std::initializer_list<Str> message, size_t offset) {
-    if (!error_.empty()) return;
+    if (failed()) return;
     error_ = concat(message);
     error_offset_ = static_cast<uint32_t>(offset);
   }
   void fail(Str message, size_t offset) { fail({message}, offset); }
+  bool failed() const { return error_.size() != 0; }  // every failure has a message
 
   ZEL_COLD void unknown_start(char32_t c, size_t offset) {
     fail({"unknown start of token: ", shown_char(c)}, offset);
@@ -339,7 +343,7 @@ class Lexer {
     pos_ = line_end(start);
     if (style == DocStyle::None) return;
     Str body = src_.substr(start + 3, pos_ - (start + 3));
-    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    if (!body.empty() && body[body.size() - 1] == '\r') body = body.substr(0, body.size() - 1);
     doc(style, body, start);
   }
 

@@ -3,7 +3,7 @@
 // Tool-only code: it serves the unit tests (every stage can be fed a
 // snippet), the fuzzer and, through source_file.h, the command-line
 // expander, which reads whole files. The plug-in lexes nothing: the compiler
-// hands it tokens, and it reads its own templates itself (tokens/quote.cpp).
+// hands it tokens, and it reads its own templates itself (quote/quote.cpp).
 // It produces the tokens the compiler would hand a derive: doc comments turn
 // into `#[doc = "..."]`, punctuation is joint when another punctuation
 // character follows immediately, lifetimes are `'` joint plus an identifier.

@@ -1,6 +1,7 @@
-// The core's own strings, arrays and optionals met by the standard
-// library's, for the tools, the tests and the fuzzer (the core itself goes
-// without <string>, <vector> and <optional>).
+// Standard-library copies and views of the core's strings, arrays and optionals.
+//
+// For the tools, the tests and the fuzzer, which work in standard types; the
+// core itself goes without <string>, <vector> and <optional>.
 #pragma once
 
 #include <optional>

@@ -9,6 +9,7 @@
 
 #include "base/abort.h"
 #include "request/expand.h"
+#include "support/derives.h"
 #include "support/print.h"
 #include "support/source_file.h"
 #include "support/std_types.h"
