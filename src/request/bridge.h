@@ -4,8 +4,8 @@
 // Rust side keeps the compiler's token tree of entry i at index i.
 // Output: flat tokens (see tokens/token.h), delivered once through `deliver`,
 // which copies them before the core frees its memory.
-#ifndef ZEL_FRAME_BRIDGE_H
-#define ZEL_FRAME_BRIDGE_H
+#ifndef ZEL_REQUEST_BRIDGE_H
+#define ZEL_REQUEST_BRIDGE_H
 
 // A C header, included from Rust's side of the world too: C forms on purpose.
 // NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using)

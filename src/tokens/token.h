@@ -52,8 +52,8 @@ struct Token {
   Span span = kCallSite;
   uint32_t input = 0;
 
-  /// The text, kept as a pointer and a 32-bit length: 24 bytes a token
-  /// rather than 32, and every template token is copied into every answer.
+  /// The text, kept as a pointer and a 32-bit length to keep the token
+  /// small: every template token is copied into every answer.
   Str text() const { return Str(text_, text_len_); }
   /// No text reaches 4 GiB: the input's and a `String`'s are kept below it.
   void set_text(Str t) {
