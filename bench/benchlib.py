@@ -5,6 +5,7 @@ library only."""
 
 import os
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -104,6 +105,20 @@ def derive_names(tree=REPO):
 
 def derive_numbers(tree=REPO):
     return {name: i for i, name in enumerate(derive_names(tree))}
+
+
+def core_flags(tree=REPO, cxxflags=None):
+    """The GNU-style flags that a tree's build.rs compiles the core with (its
+    list `["-std=c++17", ...]`, plus -fPIC as it adds on Unix); `cxxflags`,
+    if given, replaces the optimisation level."""
+    with open(os.path.join(tree, "build.rs"), encoding="utf-8") as f:
+        listed = re.search(r'\[("-std=c\+\+17"[^\]]*)\]', f.read())
+    if not listed:
+        raise SystemExit("cannot find the compiler flags in {}/build.rs".format(tree))
+    flags = re.findall(r'"([^"]*)"', listed.group(1)) + ["-fPIC"]
+    if cxxflags is not None:
+        flags = [f for f in flags if not f.startswith("-O")] + shlex.split(cxxflags)
+    return flags
 
 
 def user_crate(root, label, crate_dir, package="zel_derive"):

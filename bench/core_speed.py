@@ -129,19 +129,6 @@ def abi(tree):
     return B.derive_names(tree), [" ".join(s.split()) for s in structs]
 
 
-def build_flags(tree, cxxflags):
-    """The GNU-style flags of the tree's build.rs (the list `["-std=c++17",
-    ...]`, plus -fPIC as it adds on Unix); `cxxflags`, if given, replaces its
-    optimisation level."""
-    listed = re.search(r'\[("-std=c\+\+17"[^\]]*)\]', read(os.path.join(tree, "build.rs")))
-    if not listed:
-        raise SystemExit("cannot find the compiler flags in {}/build.rs".format(tree))
-    flags = re.findall(r'"([^"]*)"', listed.group(1)) + ["-fPIC"]
-    if cxxflags is not None:
-        flags = [f for f in flags if not re.match(r"-O", f)] + shlex.split(cxxflags)
-    return flags
-
-
 def compile_tree(cxx, tree, flags, out_dir, pool):
     """Starts compiling every .cpp under the tree's src/ and the driver, one
     object each; returns the objects and the jobs."""
@@ -198,7 +185,7 @@ def main():
         exes, flags = {}, {}
         with ThreadPoolExecutor(max_workers=B.cores()) as pool:
             for label, tree in trees.items():
-                flags[label] = build_flags(tree, args.cxxflags)
+                flags[label] = B.core_flags(tree, args.cxxflags)
                 B.note("building {}: {} {}".format(label, " ".join(cxx), " ".join(flags[label])))
             started = {label: compile_tree(cxx, tree, flags[label], os.path.join(scratch, label), pool)
                        for label, tree in trees.items()}
