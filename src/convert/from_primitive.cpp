@@ -15,7 +15,7 @@ namespace {
 // long chains (15,000 links crash it). Beyond this many variants the chain
 // is cut into chains of kChainPart links, each in a function of its own
 // nested in `from_i64`, whose last `else` calls the next one: the compiler
-// checks many small bodies faster than one large one (bench/large_enum.py).
+// checks many small bodies faster than one large one (bench/COMPILE_TIME.md).
 constexpr size_t kMaxElseChain = 4096;
 constexpr size_t kChainPart = 64;
 
