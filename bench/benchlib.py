@@ -1,11 +1,16 @@
 """What the benchmark scripts share: running a command with its children's
-resource use, plain statistics and table printing. Standard library only."""
+resource use, counting a compiler's instructions, the derive numbers of a
+tree, throwaway user crates, plain statistics and table printing. Standard
+library only."""
 
 import os
+import re
+import shlex
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
@@ -62,6 +67,74 @@ def run(cmd, cwd=None, env=None, taskset=None, check=True, quiet_stdout=False):
     return result
 
 
+def instructions(cmd, cwd=None, cpus=None):
+    """The instructions that the largest process of `cmd` executed, by
+    valgrind's cachegrind: children are followed, so through a compiler
+    driver or rustup's proxy this is the compiler proper, its threads
+    included and the linker left out. The machine's load does not move it."""
+    pin = ["taskset", "-c", cpus] if cpus else []
+    with tempfile.TemporaryDirectory(prefix="zel-cachegrind-") as scratch:
+        proc = subprocess.run(pin + ["valgrind", "--tool=cachegrind", "--cache-sim=no", "--trace-children=yes",
+                                     "--cachegrind-out-file=" + os.path.join(scratch, "out.%p")] + list(cmd),
+                              cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    counts = re.findall(r"I\s+refs:\s+([\d,]+)", proc.stderr)
+    if proc.returncode != 0 or not counts:
+        sys.stderr.write(proc.stderr[-6000:])
+        raise SystemExit("valgrind failed ({}): {}".format(proc.returncode, " ".join(cmd)))
+    return max(int(c.replace(",", "")) for c in counts)
+
+
+def bridge_header(tree=REPO):
+    """A tree's bridge.h: src/request/ now, src/frame/ in older trees."""
+    for folder in ("request", "frame"):
+        path = os.path.join(tree, "src", folder, "bridge.h")
+        if os.path.exists(path):
+            return path
+    raise SystemExit("no bridge.h under {}/src".format(tree))
+
+
+def derive_names(tree=REPO):
+    """The derives of a tree in the order of bridge.h's ZEL_DERIVES, which
+    numbers them for `zel_derive_expand`."""
+    with open(bridge_header(tree), encoding="utf-8") as f:
+        table = re.search(r"#define ZEL_DERIVES\(X\)(.*?)\n\n", f.read(), re.S)
+    if not table:
+        raise SystemExit("no ZEL_DERIVES in {}'s bridge.h".format(tree))
+    return re.findall(r"X\((\w+)\)", table.group(1))
+
+
+def derive_numbers(tree=REPO):
+    return {name: i for i, name in enumerate(derive_names(tree))}
+
+
+def core_flags(tree=REPO, cxxflags=None):
+    """The GNU-style flags that a tree's build.rs compiles the core with (its
+    list `["-std=c++17", ...]`, plus -fPIC as it adds on Unix); `cxxflags`,
+    if given, replaces the optimisation level."""
+    with open(os.path.join(tree, "build.rs"), encoding="utf-8") as f:
+        listed = re.search(r'\[("-std=c\+\+17"[^\]]*)\]', f.read())
+    if not listed:
+        raise SystemExit("cannot find the compiler flags in {}/build.rs".format(tree))
+    flags = re.findall(r'"([^"]*)"', listed.group(1)) + ["-fPIC"]
+    if cxxflags is not None:
+        flags = [f for f in flags if not f.startswith("-O")] + shlex.split(cxxflags)
+    return flags
+
+
+def user_crate(root, label, crate_dir, package="zel_derive"):
+    """A minimal user of the derive crate at `crate_dir` (or of `package`
+    there, named zel_derive), in root/user_LABEL."""
+    path = os.path.join(root, "user_" + label)
+    os.makedirs(os.path.join(path, "src"), exist_ok=True)
+    dep = '{{ path = "{}"{} }}'.format(crate_dir, "" if package == "zel_derive" else ', package = "{}"'.format(package))
+    with open(os.path.join(path, "Cargo.toml"), "w") as f:
+        f.write('[package]\nname = "user_{}"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n\n'
+                "[dependencies]\nzel_derive = {}\n\n[workspace]\n".format(re.sub(r"\W", "_", label), dep))
+    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
+        f.write("pub use zel_derive::*;\n")
+    return path
+
+
 def median(xs):
     return statistics.median(xs) if xs else float("nan")
 
@@ -108,5 +181,6 @@ def note(message):
     sys.stderr.flush()
 
 
-def cores():
-    return len(os.sched_getaffinity(0))
+def cores(cpus=None):
+    """How many CPUs a run has: those of a taskset list, or this process's."""
+    return len(cpus.split(",")) if cpus else len(os.sched_getaffinity(0))

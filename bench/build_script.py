@@ -17,7 +17,6 @@ borrow checking, without code generation and linking).
 
 import argparse
 import os
-import re
 import subprocess
 import tempfile
 
@@ -42,15 +41,6 @@ def compile_cmd(source, out_dir):
         "--crate-type", "bin", "--emit=dep-info,link", "-C", "embed-bitcode=no",
         "--out-dir", out_dir,
     ]
-
-
-def instructions(cmd):
-    """The instructions of the compiler proper (valgrind follows rustup's
-    proxy into it; the linker it starts is not counted)."""
-    err = subprocess.run(["valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
-                          "--trace-children=yes"] + cmd,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
-    return max(int(m.replace(",", "")) for m in re.findall(r"I\s+refs:\s+([\d,]+)", err))
 
 
 def main():
@@ -90,10 +80,10 @@ def main():
             for label, path in scripts:
                 out = os.path.join(scratch, "out")
                 B.fresh_dir(out)
-                whole = instructions(compile_cmd(path, out))
+                whole = B.instructions(compile_cmd(path, out), cpus=args.cpus)
                 B.fresh_dir(out)
-                front = instructions(["--emit=metadata" if w.startswith("--emit=") else w
-                                      for w in compile_cmd(path, out)])
+                front = B.instructions(["--emit=metadata" if w.startswith("--emit=") else w
+                                        for w in compile_cmd(path, out)], cpus=args.cpus)
                 counts[label] = (whole, front)
 
     base = B.median([r.wall for r in times["minimal"]])

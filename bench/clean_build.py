@@ -16,7 +16,6 @@ ratios to the floor that one measured on this machine (SYN_QUOTE below).
 
 import argparse
 import os
-import re
 import tempfile
 
 import benchlib as B
@@ -32,28 +31,9 @@ SYN_QUOTE = {"wall": 3.70 / 0.37, "cpu": 5.10 / 0.41}
 TARGET = {"wall": 0.5, "cpu": 0.8}
 
 
-def user_crate(root, label, crate_dir, package):
-    """A minimal user of the derive crate, named after the variant."""
-    path = os.path.join(root, "user_" + label)
-    os.makedirs(os.path.join(path, "src"), exist_ok=True)
-    dep = '{{ path = "{}"{} }}'.format(
-        crate_dir, "" if package == "zel_derive" else ', package = "{}"'.format(package)
-    )
-    with open(os.path.join(path, "Cargo.toml"), "w") as f:
-        f.write(
-            '[package]\nname = "user_{}"\nversion = "0.0.0"\nedition = "2021"\n'
-            "publish = false\n\n[dependencies]\nzel_derive = {}\n\n[workspace]\n".format(
-                re.sub(r"\W", "_", label), dep
-            )
-        )
-    with open(os.path.join(path, "src", "lib.rs"), "w") as f:
-        f.write("pub use zel_derive::*;\n")
-    return path
-
-
 def measure(variants, runs, cpus, target_root, scratch):
     """variants: (label, crate_dir, package, extra_env). Returns label -> [Run]."""
-    users = [(label, user_crate(scratch, label, d, p), env) for label, d, p, env in variants]
+    users = [(label, B.user_crate(scratch, label, d, p), env) for label, d, p, env in variants]
     results = {label: [] for label, _, _ in users}
     for i in range(runs):
         # Rotate the order each round, so that none is always first.
@@ -79,7 +59,7 @@ def main():
     args = ap.parse_args()
 
     env = {"CXXFLAGS": args.cxxflags} if args.cxxflags else {}
-    cores = len(args.cpus.split(",")) if args.cpus else B.cores()
+    cores = B.cores(args.cpus)
     B.note("clean builds: {} runs each, {} cores".format(args.runs, cores))
     with tempfile.TemporaryDirectory(prefix="zel-clean-") as scratch:
         variants = [("zel_derive", os.path.abspath(args.crate), "zel_derive", env)]

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Where the C++ core's compile time goes, with the flags build.rs uses
-(-std=c++17 -fvisibility=hidden -Og -fPIC).
+(read from it: -std=c++17 -fvisibility=hidden -Og -fPIC today).
 
   * clang++ -ftime-trace of each source compiled alone: front end (of it the
     standard headers, included from anywhere) and back end per source, and
@@ -34,7 +34,7 @@ import tempfile
 
 import benchlib as B
 
-FLAGS = ["-std=c++17", "-fvisibility=hidden", "-Og", "-fPIC"]
+FLAGS = B.core_flags()
 SRC = os.path.join(B.REPO, "src")
 
 
@@ -116,14 +116,6 @@ def unity_files(crate, target):
     return max(found, key=os.path.getmtime)
 
 
-def instructions(cmd, cwd, cpu):
-    """The instructions the compiler proper ran (its largest process)."""
-    err = subprocess.run(["taskset", "-c", cpu, "valgrind", "--tool=lackey", "--basic-counts=yes",
-                          "--trace-children=yes"] + cmd,
-                         cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True).stderr
-    return max(int(m.replace(",", "")) for m in re.findall(r"guest instrs:\s+([\d,]+)", err))
-
-
 def compare_units(args):
     with tempfile.TemporaryDirectory(prefix="zel-units-") as scratch:
         variants = [("ours", B.REPO), ("base", B.export_rev(args.units, os.path.join(scratch, "base")))]
@@ -142,7 +134,7 @@ def compare_units(args):
                 after = resource.getrusage(resource.RUSAGE_CHILDREN)
                 times[label, name].append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
             B.note("  round {}/{}".format(i + 1, args.runs))
-        counts = {(l, n): instructions(cmd, unity, args.cpu) for l, n, unity, cmd in files} if args.instructions else {}
+        counts = {(l, n): B.instructions(cmd, unity, args.cpu) for l, n, unity, cmd in files} if args.instructions else {}
         rows = []
         for label, name, unity, _ in files:
             t = times[label, name]

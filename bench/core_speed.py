@@ -121,38 +121,12 @@ def read(path):
         return f.read()
 
 
-def bridge_header(tree):
-    """A tree's bridge.h: src/request/ now, src/frame/ in older trees."""
-    for folder in ("request", "frame"):
-        path = os.path.join(tree, "src", folder, "bridge.h")
-        if os.path.exists(path):
-            return path
-    raise SystemExit("no bridge.h under {}/src".format(tree))
-
-
 def abi(tree):
     """The derive numbering and the two structs of a tree's bridge.h, comments
     and spacing dropped, to compare between trees."""
-    header = read(bridge_header(tree))
-    derives = re.search(r"#define ZEL_DERIVES\(X\)(.*?)\n\n", header, re.S)
-    if not derives:
-        raise SystemExit("no ZEL_DERIVES in {}'s bridge.h".format(tree))
-    code = re.sub(r"/\*.*?\*/|//[^\n]*", "", header, flags=re.S)
+    code = re.sub(r"/\*.*?\*/|//[^\n]*", "", read(B.bridge_header(tree)), flags=re.S)
     structs = re.findall(r"typedef struct \w+ \{.*?\} \w+;", code, re.S)
-    return re.findall(r"X\((\w+)\)", derives.group(1)), [" ".join(s.split()) for s in structs]
-
-
-def build_flags(tree, cxxflags):
-    """The GNU-style flags of the tree's build.rs (the list `["-std=c++17",
-    ...]`, plus -fPIC as it adds on Unix); `cxxflags`, if given, replaces its
-    optimisation level."""
-    listed = re.search(r'\[("-std=c\+\+17"[^\]]*)\]', read(os.path.join(tree, "build.rs")))
-    if not listed:
-        raise SystemExit("cannot find the compiler flags in {}/build.rs".format(tree))
-    flags = re.findall(r'"([^"]*)"', listed.group(1)) + ["-fPIC"]
-    if cxxflags is not None:
-        flags = [f for f in flags if not re.match(r"-O", f)] + shlex.split(cxxflags)
-    return flags
+    return B.derive_names(tree), [" ".join(s.split()) for s in structs]
 
 
 def compile_tree(cxx, tree, flags, out_dir, pool):
@@ -203,7 +177,7 @@ def main():
         if (derives, structs) != base_abi:
             raise SystemExit("{}'s C ABI (derive numbers or structs in bridge.h) differs from this tree's".format(
                 args.base))
-        numbers = {name: i for i, name in enumerate(derives)}
+        numbers = B.derive_numbers()
         input_path = os.path.join(scratch, "input.bin")
         input_file(input_path, cases, numbers, args.scale)
 
@@ -211,7 +185,7 @@ def main():
         exes, flags = {}, {}
         with ThreadPoolExecutor(max_workers=B.cores()) as pool:
             for label, tree in trees.items():
-                flags[label] = build_flags(tree, args.cxxflags)
+                flags[label] = B.core_flags(tree, args.cxxflags)
                 B.note("building {}: {} {}".format(label, " ".join(cxx), " ".join(flags[label])))
             started = {label: compile_tree(cxx, tree, flags[label], os.path.join(scratch, label), pool)
                        for label, tree in trees.items()}

@@ -28,7 +28,7 @@ import re
 import subprocess
 import sys
 
-from benchlib import REPO, export_rev, fresh_dir, median, note, spread, table
+from benchlib import REPO, cores, export_rev, fresh_dir, median, note, spread, table
 
 WORK = os.path.join(REPO, "build-fuzz-rate")
 FLAGS = ["-max_len=8192", "-rss_limit_mb=2048", "-timeout=10", "-print_final_stats=1"]
@@ -40,7 +40,7 @@ def build(source, build_dir, targets):
             ["cmake", "-S", source, "-B", build_dir, "-DZEL_FUZZ=ON", "-DCMAKE_CXX_COMPILER=clang++",
              "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
             check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "--target", *targets, "-j", str(os.cpu_count() or 2)],
+    subprocess.run(["cmake", "--build", build_dir, "--target", *targets, "-j", str(cores())],
                    check=True, stdout=subprocess.DEVNULL)
 
 

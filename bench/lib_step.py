@@ -50,17 +50,7 @@ PASSES = [
 
 def lib_command(label, crate_dir, package, target_root, scratch, cpus):
     """The rustc command (a list) that cargo runs for the crate's lib."""
-    user = os.path.join(scratch, "user_" + label)
-    os.makedirs(os.path.join(user, "src"))
-    with open(os.path.join(user, "Cargo.toml"), "w") as f:
-        f.write(
-            '[package]\nname = "user_{}"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n\n'
-            '[dependencies]\nzel_derive = {{ path = "{}", package = "{}" }}\n\n[workspace]\n'.format(
-                re.sub(r"\W", "_", label), crate_dir, package
-            )
-        )
-    with open(os.path.join(user, "src", "lib.rs"), "w") as f:
-        f.write("pub use zel_derive::*;\n")
+    user = B.user_crate(scratch, label, crate_dir, package)
     target = os.path.join(target_root, label)
     B.fresh_dir(target)
     r = B.run(["cargo", "build", "--offline", "-v"], cwd=user, env=dict(BASE_ENV, CARGO_TARGET_DIR=target),
@@ -138,18 +128,13 @@ def items(label, cmd, scratch, top):
 
 
 def instructions(cmd, scratch, label, front_end, cpus):
-    """Giga-instructions of rustc itself running `cmd` (valgrind)."""
+    """Giga-instructions of rustc running `cmd`, or its front end alone."""
     out = os.path.join(scratch, "cg_" + label + ("_front" if front_end else ""))
     B.fresh_dir(out)
     cmd = with_out_dir(cmd, out)
     if front_end:
         cmd = [("--emit=metadata" if a.startswith("--emit=") else a) for a in cmd]
-    pin = ["taskset", "-c", cpus] if cpus else []
-    r = subprocess.run(pin + ["valgrind", "--tool=cachegrind", "--cache-sim=no",
-                        "--cachegrind-out-file=" + os.path.join(out, "cg.out")] + cmd,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
-    refs = re.search(r"I\s+refs:\s+([\d,]+)", r.stderr.decode())
-    return int(refs.group(1).replace(",", "")) / 1e9
+    return B.instructions(cmd, cpus=cpus) / 1e9
 
 
 def main():
@@ -204,7 +189,7 @@ def main():
                 B.note("  run {}/{} {:<10} wall {:.3f}s cpu {:.3f}s".format(i + 1, args.runs, label, r.wall, r.cpu))
 
     med = lambda label, f: B.median([f(x) for x in results[label]])
-    cores = len(args.cpus.split(",")) if args.cpus else B.cores()
+    cores = B.cores(args.cpus)
     print("The lib step alone, {} runs each, {} cores (medians; ± is half the range)".format(args.runs, cores))
     rows = []
     fwall = med("floor", lambda x: x[0].wall)

@@ -30,9 +30,9 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import benchlib as B
 
-DERIVE_NUMBER = {"FromPrimitive": 0, "ToPrimitive": 1, "Zero": 4, "Unsigned": 9}
+ROOT = B.REPO
 
 
 def enum_source(n):
@@ -92,14 +92,14 @@ def build_driver(build):
         gen = ["-G", "Ninja"] if shutil.which("ninja") else []
         run(["cmake", "-S", ROOT, "-B", build, *gen, "-DZEL_FUZZ=ON", "-DCMAKE_BUILD_TYPE=Release"],
             stdout=subprocess.DEVNULL)
-    run(["cmake", "--build", build, "--target", "zel_expand_file", "-j", str(os.cpu_count() or 2)],
+    run(["cmake", "--build", build, "--target", "zel_expand_file", "-j", str(B.cores())],
         stdout=subprocess.DEVNULL)
     return os.path.join(build, "fuzz", "zel_expand_file")
 
 
 def core_time(driver, path, derive, repeat):
     """(entries, lex seconds, expand seconds, outcome) from the driver."""
-    proc = subprocess.run([driver, "--derive", str(DERIVE_NUMBER[derive]), "--repeat", str(repeat),
+    proc = subprocess.run([driver, "--derive", str(B.derive_numbers()[derive]), "--repeat", str(repeat),
                            "--stack", "1024", path], capture_output=True, text=True)
     if proc.returncode != 0 or not proc.stdout.strip():
         raise SystemExit("FAILED: %s %s: driver exited %d\n%s%s" % (path, derive, proc.returncode,

@@ -1,3 +1,4 @@
+#!/usr/bin/env python3
 """The stress crates of the expansion benchmark, as Rust source text.
 
 Each case comes in four variants with the same type definitions:
@@ -5,10 +6,27 @@ Each case comes in four variants with the same type definitions:
   floor  the same derive attributes, served by the floor crate (empty output)
   hand   no derives; their output written out by hand (the text below mirrors
          the templates in src/arith, src/convert, src/float and expand's
-         `const _` block; `expansion.py --verify` checks it against the
-         compiler's own expansion of `ours`)
+         `const _` block; Float's methods come from src/float/methods.h)
   bare   no derives and no impls: the types alone
+
+Two checks that `hand` is what the derives write:
+  python3 bench/stress_crates.py --check build/tools/zel-expand
+      the derives' part of `hand`, token for token, against zel-expand's
+      expansion of `ours` (the same core, no compiler): about 10 s
+  python3 bench/expansion.py --verify
+      rustc's `-Z unpretty=expanded` of `hand` against that of `ours`,
+      all whitespace ignored: about 20 s
 """
+
+import argparse
+import functools
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import benchlib as B
 
 PATH = "_zel_traits"
 
@@ -110,44 +128,38 @@ def signed(name, inner):
     return wrap("impl {p}::Signed for {n} {{\n{b}}}\n".format(p=PATH, n=name, b="".join(body)))
 
 
-# Float's methods in emitted order, with the shape of each signature.
-FLOAT_METHODS = (
-    [(m, "const") for m in ["nan", "infinity", "neg_infinity", "neg_zero", "min_value",
-                            "min_positive_value", "max_value"]]
-    + [(m, "test") for m in ["is_nan", "is_infinite", "is_finite", "is_normal"]]
-    + [("classify", "classify")]
-    + [(m, "map") for m in ["floor", "ceil", "round", "trunc", "fract", "abs", "signum"]]
-    + [(m, "test") for m in ["is_sign_positive", "is_sign_negative"]]
-    + [("mul_add", "mul_add"), ("recip", "map"), ("powi", "powi"), ("powf", "powf")]
-    + [(m, "map") for m in ["sqrt", "exp", "exp2", "ln"]]
-    + [("log", "log"), ("log2", "map"), ("log10", "map")]
-    + [(m, "other") for m in ["max", "min", "abs_sub"]]
-    + [("cbrt", "map"), ("hypot", "other")]
-    + [(m, "map") for m in ["sin", "cos", "tan", "asin", "acos", "atan"]]
-    + [("atan2", "other"), ("sin_cos", "sin_cos"), ("exp_m1", "map"), ("ln_1p", "map")]
-    + [(m, "map") for m in ["sinh", "cosh", "tanh", "asinh", "acosh", "atanh"]]
-    + [("integer_decode", "decode"), ("epsilon", "const"), ("to_degrees", "map"), ("to_radians", "map")]
-)
-assert len(FLOAT_METHODS) == 57
+@functools.lru_cache(maxsize=None)
+def float_methods():
+    """Float's methods in emitted order, with the shape of each signature:
+    the table of src/float/methods.h."""
+    with open(os.path.join(B.REPO, "src", "float", "methods.h"), encoding="utf-8") as f:
+        table = re.findall(r'\{"(\w+)", FloatShape::(\w+)\}', f.read())
+    if not table:
+        raise SystemExit("no method table in src/float/methods.h")
+    return table
 
+
+# The shape of each signature, as in methods.h: parameters, return type, body.
 FLOAT_SHAPES = {
-    "const": ("()", "Self", "{n}(<{i} as {p}::Float>::{m}())"),
-    "test": ("(self)", "bool", "<{i} as {p}::Float>::{m}(self.0)"),
-    "classify": ("(self)", "::core::num::FpCategory", "<{i} as {p}::Float>::{m}(self.0)"),
-    "map": ("(self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0))"),
-    "other": ("(self, other: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, other.0))"),
-    "mul_add": ("(self, a: Self, b: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, a.0, b.0))"),
-    "powi": ("(self, n: i32)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n))"),
-    "powf": ("(self, n: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n.0))"),
-    "log": ("(self, base: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, base.0))"),
-    "sin_cos": ("(self)", "(Self, Self)", "let (x, y) = <{i} as {p}::Float>::{m}(self.0);\n        ({n}(x), {n}(y))"),
-    "decode": ("(self)", "(u64, i16, i8)", "<{i} as {p}::Float>::{m}(self.0)"),
+    "Constant": ("()", "Self", "{n}(<{i} as {p}::Float>::{m}())"),
+    "Test": ("(self)", "bool", "<{i} as {p}::Float>::{m}(self.0)"),
+    "Classify": ("(self)", "::core::num::FpCategory", "<{i} as {p}::Float>::{m}(self.0)"),
+    "Map": ("(self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0))"),
+    "MapWithOther": ("(self, other: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, other.0))"),
+    "MulAdd": ("(self, a: Self, b: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, a.0, b.0))"),
+    "Powi": ("(self, n: i32)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n))"),
+    "Powf": ("(self, n: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, n.0))"),
+    "Log": ("(self, base: Self)", "Self", "{n}(<{i} as {p}::Float>::{m}(self.0, base.0))"),
+    "SinCos": ("(self)", "(Self, Self)", "let (x, y) = <{i} as {p}::Float>::{m}(self.0);\n        ({n}(x), {n}(y))"),
+    "IntegerDecode": ("(self)", "(u64, i16, i8)", "<{i} as {p}::Float>::{m}(self.0)"),
 }
 
 
 def float_(name, inner):
     body = []
-    for m, shape in FLOAT_METHODS:
+    for m, shape in float_methods():
+        if shape not in FLOAT_SHAPES:
+            raise SystemExit("methods.h has a Float shape that stress_crates.py does not write: " + shape)
         args, ret, expr = FLOAT_SHAPES[shape]
         body.append("    #[inline]\n    fn {m}{a} -> {r} {{\n        {e}\n    }}\n".format(
             m=m, a=args, r=ret, e=expr.format(n=name, i=inner, p=PATH, m=m)))
@@ -225,8 +237,9 @@ def derive_attr(derives):
 
 
 def newtypes(count, inner, derives, std_derives=(), neg=False, prefix="N"):
-    """Source of each variant for `count` newtypes over `inner`."""
-    out = {k: [] for k in ("ours", "floor", "hand", "bare")}
+    """Source of each variant for `count` newtypes over `inner`, and
+    `derived`: the part of `hand` that the derives write."""
+    out = {k: [] for k in ("ours", "floor", "hand", "bare", "derived")}
     for k in range(count):
         name = "{}{}".format(prefix, k)
         std = "#[derive({})]\n".format(", ".join(std_derives)) if std_derives else ""
@@ -238,16 +251,19 @@ def newtypes(count, inner, derives, std_derives=(), neg=False, prefix="N"):
         )
         # The compiler places the last derive attribute's output first: this
         # order puts the standard derives' impls first, as in `hand`.
-        derived = derive_attr(derives) + std + item
+        attributed = derive_attr(derives) + std + item
         for v in ("ours", "floor"):
-            out[v].append(derived + extra)
-        out["hand"].append(std + item + "".join(NEWTYPE_HAND[d](name, inner) for d in derives) + extra)
+            out[v].append(attributed + extra)
+        derived = "".join(NEWTYPE_HAND[d](name, inner) for d in derives)
+        out["hand"].append(std + item + derived + extra)
         out["bare"].append(std + item + extra)
+        out["derived"].append(derived)
     return {k: "".join(v) for k, v in out.items()}
 
 
 def enums(count, variants, explicit, derives, prefix="E"):
-    out = {k: [] for k in ("ours", "floor", "hand", "bare")}
+    """The same for `count` enums of `variants` variants."""
+    out = {k: [] for k in ("ours", "floor", "hand", "bare", "derived")}
     for k in range(count):
         name = "{}{}".format(prefix, k) if count > 1 else prefix
         names = ["V{}".format(j) for j in range(variants)]
@@ -259,8 +275,10 @@ def enums(count, variants, explicit, derives, prefix="E"):
         item = "pub enum {} {{\n{}}}\n".format(name, body)
         for v in ("ours", "floor"):
             out[v].append(derive_attr(derives) + item)
-        out["hand"].append(item + "".join(ENUM_HAND[d](name, names) for d in derives))
+        derived = "".join(ENUM_HAND[d](name, names) for d in derives)
+        out["hand"].append(item + derived)
         out["bare"].append(item)
+        out["derived"].append(derived)
     return {k: "".join(v) for k, v in out.items()}
 
 
@@ -280,3 +298,57 @@ CASES = {
     "enum30k": ("1 enum x 30,000 variants: From/ToPrimitive", 30000,
                 lambda: enums(1, 30000, False, ["FromPrimitive", "ToPrimitive"])),
 }
+
+
+# A token of the texts compared: an identifier or number, or one character.
+TOKEN = re.compile(r"\w+|\S")
+
+
+def tokens(text):
+    """The tokens of Rust text without its `//` comment lines (zel-expand's
+    headers), so that only layout is left out of the comparison."""
+    return TOKEN.findall("\n".join(l for l in text.splitlines() if not l.lstrip().startswith("//")))
+
+
+def check(zel_expand, cases):
+    """Whether every case's `derived` text is, token for token, what
+    zel-expand prints for its `ours` variant."""
+    ok = True
+    with tempfile.TemporaryDirectory(prefix="zel-stress-check-") as scratch:
+        for case in cases:
+            sources = CASES[case][2]()
+            path = os.path.join(scratch, case + ".rs")
+            with open(path, "w") as f:
+                f.write(sources["ours"])
+            run = subprocess.run([zel_expand, "--no-rustfmt", path], capture_output=True, text=True)
+            if run.returncode != 0:
+                raise SystemExit("zel-expand failed on {} ({}):\n{}".format(case, run.returncode, run.stderr[-3000:]))
+            core, hand = tokens(run.stdout), tokens(sources["derived"])
+            if core == hand:
+                print("stress crate {:<8} hand == the core's output ({:,} tokens)".format(case, len(hand)))
+                continue
+            ok = False
+            at = next((i for i, (a, b) in enumerate(zip(core, hand)) if a != b), min(len(core), len(hand)))
+            print("stress crate {:<8} DIFFERS at token {:,} of {:,} (core) / {:,} (hand):\n  core: {}\n  hand: {}".format(
+                case, at, len(core), len(hand), " ".join(core[max(0, at - 12):at + 12]),
+                " ".join(hand[max(0, at - 12):at + 12])))
+    return ok
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--check", metavar="ZEL_EXPAND", required=True,
+                    help="the zel-expand executable to check the hand-written crates against")
+    ap.add_argument("--cases", default=",".join(CASES), help="comma-separated, from: " + ",".join(CASES))
+    args = ap.parse_args()
+    cases = [c for c in args.cases.split(",") if c]
+    for c in cases:
+        if c not in CASES:
+            raise SystemExit("unknown case {}".format(c))
+    if not os.access(args.check, os.X_OK):
+        raise SystemExit("no zel-expand at {} (cmake --build BUILD --target zel-expand makes it)".format(args.check))
+    return 0 if check(args.check, cases) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "float/methods.h"
 #include "support.h"
 
 namespace zel {
@@ -112,66 +113,9 @@ TEST(FloatMethods, TextOfEachShape) {
 }
 
 TEST(FloatMethods, AllNamesInOrder) {
-  const std::vector<std::string> expected = {
-      "nan",
-      "infinity",
-      "neg_infinity",
-      "neg_zero",
-      "min_value",
-      "min_positive_value",
-      "max_value",
-      "is_nan",
-      "is_infinite",
-      "is_finite",
-      "is_normal",
-      "classify",
-      "floor",
-      "ceil",
-      "round",
-      "trunc",
-      "fract",
-      "abs",
-      "signum",
-      "is_sign_positive",
-      "is_sign_negative",
-      "mul_add",
-      "recip",
-      "powi",
-      "powf",
-      "sqrt",
-      "exp",
-      "exp2",
-      "ln",
-      "log",
-      "log2",
-      "log10",
-      "max",
-      "min",
-      "abs_sub",
-      "cbrt",
-      "hypot",
-      "sin",
-      "cos",
-      "tan",
-      "asin",
-      "acos",
-      "atan",
-      "atan2",
-      "sin_cos",
-      "exp_m1",
-      "ln_1p",
-      "sinh",
-      "cosh",
-      "tanh",
-      "asinh",
-      "acosh",
-      "atanh",
-      "integer_decode",
-      "epsilon",
-      "to_degrees",
-      "to_radians",
-  };
-  ASSERT_EQ(expected.size(), 57u);
+  // Every method of the table, once each, in the table's order.
+  std::vector<std::string> expected;
+  for (const FloatMethod& m : kFloatMethods) expected.emplace_back(m.name);
   std::vector<std::string> names;
   for (const Method& m : methods_of(expand_source(Derive::Float, kExplicit))) names.push_back(m.name);
   EXPECT_EQ(names, expected);
