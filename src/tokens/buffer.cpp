@@ -3,6 +3,7 @@
 #include "base/containers.h"
 
 #include "base/cold.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
@@ -27,8 +28,14 @@ const char* kind_name(Entry::Kind kind) {
 
 }  // namespace
 
+Maybe<String> Buffer::check_size(size_t count, size_t text_len) {
+  if (count >= static_cast<size_t>(INT32_MAX)) return String("too many input tokens");
+  if (text_len > UINT32_MAX) return String("the input text is too large");
+  return none;
+}
+
 Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
-  if (entries.size() >= static_cast<size_t>(INT32_MAX)) return String("too many input tokens");
+  if (Maybe<String> bad = check_size(entries.size(), text.size())) return bad;
   Vec<uint32_t> open;  // explicit stack: nesting depth comes from the user
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
@@ -43,6 +50,10 @@ Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
         const bool one_char = e.kind == Entry::Kind::Punct;
         if (e.flag > max_flag || e.text_len == 0 || (one_char && e.text_len != 1)) {
           return refused(i, "is a malformed ", kind_name(e.kind));
+        }
+        // Messages and the answer quote it, and a range can split a character of a UTF-8 text.
+        if (!is_valid_utf8(text.substr(e.text_off, e.text_len))) {
+          return refused(i, "has text that is not UTF-8");
         }
         break;
       }
