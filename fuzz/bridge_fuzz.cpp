@@ -116,13 +116,13 @@ bool one_literal(std::string_view text) {
 struct Request {
   uint32_t derive;
   const std::vector<ZelInEntry>& entries;
-  bool utf8;   // the text is UTF-8, as the Rust side's always is
   bool lexed;  // the entries came from the lexer, so they are well formed
 };
 
 /// Everything host.rs checks before it rebuilds the answer, and what the
 /// rebuilding itself demands (`Ident::new`, `Literal::from_str`): a reply
-/// the compiler would choke on is a fault here.
+/// the compiler would choke on is a fault here. The core refuses a token
+/// whose text is not UTF-8, so every answer is UTF-8, whatever the input.
 void check_answer(const Sink& s, uint32_t returned, const Request& req) {
   if (s.calls != 1) fail("deliver was not called exactly once");
   if (s.null_array) fail("a null array was delivered with a non-zero length");
@@ -134,7 +134,7 @@ void check_answer(const Sink& s, uint32_t returned, const Request& req) {
   }
   if (s.status != ZEL_OK) {
     if (!s.tokens.empty()) fail("a failure delivered tokens");
-    if (req.utf8 && !utf8_ok(s.text)) fail("the failure message is not UTF-8");
+    if (!utf8_ok(s.text)) fail("the failure message is not UTF-8");
     if (s.status == ZEL_ABORT_NO_TEXT)
       fail("a failure without a message (only an exhausted allocator may do that)");
     // Messages quote user text, so only the prefix of `internal_error` counts.
@@ -163,11 +163,11 @@ void check_answer(const Sink& s, uint32_t returned, const Request& req) {
     std::string_view text(s.text.data() + t.text_off, t.text_len);
     const bool leaf = t.kind == ZEL_OUT_IDENT || t.kind == ZEL_OUT_PUNCT || t.kind == ZEL_OUT_LITERAL ||
                       t.kind == ZEL_OUT_STRING;
-    if (leaf && req.utf8 && !utf8_ok(text)) fail("text is not UTF-8", i);
+    if (leaf && !utf8_ok(text)) fail("text is not UTF-8", i);
     switch (t.kind) {
       case ZEL_OUT_IDENT:
         if (t.flag != ZEL_IDENT_PLAIN && t.flag != ZEL_IDENT_RAW) fail("ident flag out of range", i);
-        if (req.utf8 && !zel::is_valid_ident(text)) fail("ident text is no identifier", i);
+        if (!zel::is_valid_ident(text)) fail("ident text is no identifier", i);
         if (t.flag == ZEL_IDENT_RAW &&
             (text == "_" || text == "self" || text == "Self" || text == "super" || text == "crate")) {
           fail("this identifier cannot be raw", i);
@@ -179,7 +179,6 @@ void check_answer(const Sink& s, uint32_t returned, const Request& req) {
           fail("no punctuation character", i);
         break;
       case ZEL_OUT_LITERAL: {
-        if (!req.utf8) break;
         bool seen = false;
         for (std::string_view l : literals_seen) seen = seen || l == text;
         if (seen) break;
@@ -310,7 +309,7 @@ void text_mode(uint32_t derive, std::string_view body) {
     }
     in.push_back(e);
   }
-  expand(Request{derive, in, true, true}, blob, 0);
+  expand(Request{derive, in, true}, blob, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -438,7 +437,7 @@ class RawBuilder {
     if (balance_) {
       while (!open_.empty()) close(open_.back());
     }
-    expand(Request{derive, in_, utf8_ok(blob_), false}, blob_, static_cast<uint8_t>(settings >> 1));
+    expand(Request{derive, in_, false}, blob_, static_cast<uint8_t>(settings >> 1));
   }
 
  private:

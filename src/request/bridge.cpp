@@ -135,14 +135,16 @@ ZEL_COLD uint32_t refuse(void* sink, ZelDeliver deliver, Str before, Maybe<size_
 uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text, size_t text_len,
              void* sink, ZelDeliver deliver) {
   if (derive >= kDeriveCount) return refuse(sink, deliver, "unknown derive number ", derive);
-  if ((in == nullptr && count != 0) || (text == nullptr && text_len != 0) || text_len > UINT32_MAX) {
+  if ((in == nullptr && count != 0) || (text == nullptr && text_len != 0)) {
     return refuse(sink, deliver, "malformed input arrays");
   }
+  // Sizes first, so that a count past the model's is refused before anything is allocated for it.
+  if (Maybe<String> bad = Buffer::check_size(count, text_len)) return refuse(sink, deliver, *bad);
   // Filled in place: a call per entry shows at the opt-level the core is built at.
+  // `validate` refuses an unknown kind, which the cast keeps.
   Vec<Entry> entries(count);
   Entry* e = entries.data();
   for (size_t i = 0; i < count; ++i) {
-    if (in[i].kind > ZEL_IN_CLOSE) return refuse(sink, deliver, "input token ", i, " has an unknown kind");
     e[i].kind = static_cast<Entry::Kind>(in[i].kind);
     e[i].flag = in[i].flag;
     e[i].text_off = in[i].text_off;

@@ -3,6 +3,7 @@
 #include "base/containers.h"
 
 #include "base/cold.h"
+#include "tokens/utf8.h"
 
 namespace zel {
 namespace {
@@ -11,6 +12,11 @@ namespace {
 // line, since the loop that checks for one runs over every input token.
 ZEL_COLD Maybe<String> refused(size_t i, Str what, Str more = "", Str thing = "token") {
   return concat({"input ", thing, " ", to_string(i), " ", what, more});
+}
+
+/// Byte `at` continues a character begun before it.
+bool inside_character(Str text, size_t at) {
+  return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
 }
 
 /// The kind's name, as messages about malformed input say it.
@@ -27,8 +33,17 @@ const char* kind_name(Entry::Kind kind) {
 
 }  // namespace
 
+Maybe<String> Buffer::check_size(size_t count, size_t text_len) {
+  if (count >= static_cast<size_t>(INT32_MAX)) return String("too many input tokens");
+  if (text_len > UINT32_MAX) return String("the input text is too large");
+  return none;
+}
+
 Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
-  if (entries.size() >= static_cast<size_t>(INT32_MAX)) return String("too many input tokens");
+  if (Maybe<String> bad = check_size(entries.size(), text.size())) return bad;
+  // The Rust side's text is UTF-8 as a whole, and then a token's is when its
+  // ends fall between characters; only other texts are decoded token by token.
+  const bool text_utf8 = is_valid_utf8(text);
   Vec<uint32_t> open;  // explicit stack: nesting depth comes from the user
   for (size_t i = 0; i < entries.size(); ++i) {
     Entry& e = entries[i];
@@ -44,6 +59,11 @@ Maybe<String> Buffer::validate(Vec<Entry>& entries, Str text) {
         if (e.flag > max_flag || e.text_len == 0 || (one_char && e.text_len != 1)) {
           return refused(i, "is a malformed ", kind_name(e.kind));
         }
+        // Messages and the answer quote it, and a range can split a character of a UTF-8 text.
+        const bool utf8 = text_utf8 ? !inside_character(text, e.text_off) &&
+                                          !inside_character(text, e.text_off + e.text_len)
+                                    : is_valid_utf8(text.substr(e.text_off, e.text_len));
+        if (!utf8) return refused(i, "has text that is not UTF-8");
         break;
       }
       case Entry::Kind::Open:

@@ -52,8 +52,14 @@ struct Entry {
 /// texts made while answering it.
 class Buffer {
  public:
-  /// Checks kinds, flags, text ranges and the nesting of groups; on success
-  /// fills `match` of every Open and Close. Returns an error text otherwise.
+  /// Whether `count` entries over `text_len` bytes fit the model (an index
+  /// travels as a 32-bit span, an offset in 32 bits); cheap enough to ask
+  /// before anything is allocated for them. Returns an error text otherwise.
+  static Maybe<String> check_size(size_t count, size_t text_len);
+
+  /// Checks the sizes, kinds, flags, text ranges, that each token's own text
+  /// is UTF-8, and the nesting of groups; on success fills `match` of every
+  /// Open and Close. Returns an error text otherwise.
   static Maybe<String> validate(Vec<Entry>& entries, Str text);
 
   /// Takes entries already validated by `validate` against `text`.
