@@ -264,11 +264,8 @@ fn lexes_newer_tokens_as_the_compiler_does() {
     // they are recorded by a crate of their own, when the toolchain can.
     match support::rustc_minor() {
         Some(minor) if minor >= 83 => {}
-        minor => {
-            eprintln!(
-                "skipped: recorded_modern.rs needs Rust 1.83 (rustc 1.{:?})",
-                minor
-            );
+        _ => {
+            support::skipped("expand_tool: recorded_modern.rs needs Rust 1.83");
             return;
         }
     }

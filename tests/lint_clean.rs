@@ -118,7 +118,11 @@ fn every_edition_builds_without_a_warning() {
             features: "float",
         };
         if !edition_supported(edition, minor) {
-            eprintln!("skipped {}: cargo 1.{} predates it", variant.label(), minor);
+            support::skipped(&format!(
+                "lint_clean: {}: cargo 1.{} predates it",
+                variant.label(),
+                minor
+            ));
             continue;
         }
         assert_clean(&variant, &["build"], &[]);
@@ -144,7 +148,7 @@ fn no_std_builds_without_a_warning() {
 #[test]
 fn clippy_finds_nothing() {
     if !clippy_available() {
-        eprintln!("skipped: this toolchain has no clippy of its own");
+        support::skipped("lint_clean: clippy: this toolchain has no clippy of its own");
         return;
     }
     let minor = cargo_minor();
@@ -156,11 +160,11 @@ fn clippy_finds_nothing() {
     ] {
         let variant = Variant { edition, features };
         if !edition_supported(edition, minor) {
-            eprintln!(
-                "skipped clippy in {}: cargo 1.{} predates it",
+            support::skipped(&format!(
+                "lint_clean: clippy in {}: cargo 1.{} predates it",
                 variant.label(),
                 minor
-            );
+            ));
             continue;
         }
         assert_clean(&variant, &["clippy"], &["--", "-D", "warnings"]);

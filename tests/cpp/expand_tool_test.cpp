@@ -394,7 +394,10 @@ class ScratchTree {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }
-  std::string path(const std::string& rel = "") const { return (root_ / rel).string(); }
+  // In the system's own separators, as the tool names the files it finds.
+  std::string path(const std::string& rel = "") const {
+    return (root_ / std::filesystem::path(rel).make_preferred()).string();
+  }
 
  private:
   std::filesystem::path root_;

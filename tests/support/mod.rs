@@ -9,6 +9,7 @@ pub mod json;
 
 use json::Json;
 use std::fs;
+use std::io::Write;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
@@ -52,6 +53,19 @@ pub fn rustc_minor() -> Option<u32> {
     let mut rustc = Command::new(std::env::var_os("RUSTC").unwrap_or_else(|| "rustc".into()));
     rustc.arg("--version");
     minor_version(rustc)
+}
+
+/// Reports a check that this toolchain cannot run. Cargo shows a passing
+/// test's output to no one, so the line also goes to the file `ZEL_SKIPPED`
+/// names, which `scripts/test-all` lists in its summary.
+pub fn skipped(what: &str) {
+    eprintln!("skipped: {}", what);
+    if let Some(path) = std::env::var_os("ZEL_SKIPPED") {
+        let file = fs::OpenOptions::new().create(true).append(true).open(path);
+        // One write per line: tests that skip side by side do not interleave.
+        file.and_then(|mut f| f.write_all(format!("{}\n", what).as_bytes()))
+            .expect("ZEL_SKIPPED names a file that can be written");
+    }
 }
 
 /// A fixture crate of `tests/fixtures`, read to be written out of the

@@ -13,7 +13,7 @@ std::optional<std::string> run_rustfmt(const std::string&, int) { return std::nu
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigset_t and kill() are POSIX, not <csignal>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
