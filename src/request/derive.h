@@ -15,6 +15,7 @@ enum class Derive : uint32_t {
 };
 
 /// How many derives there are: a number past them is no derive.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a term of the sum below
 #define ZEL_DERIVE_ONE(name) +1
 inline constexpr uint32_t kDeriveCount = 0 ZEL_DERIVES(ZEL_DERIVE_ONE);
 #undef ZEL_DERIVE_ONE
