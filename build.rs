@@ -39,6 +39,7 @@ fn main() {
         };
     if !built {
         compile_units(&build, &compiler, &command, &units);
+        check_objects(&build, &compiler, &command, units.len());
         archive(&build, &compiler, &lib, units.len());
         write(&stamp, &fingerprint);
     }
@@ -56,7 +57,8 @@ struct Build {
     kind: &'static str,
     msvc_target: bool,
     /// Linux's linkers (bfd, gold, lld, mold) take an archive whole without
-    /// the symbol index that GNU ar builds slowly through its plugins.
+    /// the symbol index that GNU ar builds slowly through its plugins, and
+    /// all of them refuse undefined symbols in the plug-in when asked to.
     linux: bool,
 }
 
@@ -164,8 +166,14 @@ fn find_compiler(build: &Build) -> Compiler {
         _ => vec!["c++", "g++", "clang++"],
     };
     for candidate in &candidates {
+        // A file's path may hold spaces (C:\Program Files\...); anything else
+        // is a program and its arguments, as in `ccache c++`.
         let mut words = Vec::new();
-        push_words(&mut words, candidate);
+        if Path::new(candidate).is_file() {
+            words.push(candidate.to_string());
+        } else {
+            push_words(&mut words, candidate);
+        }
         let mut probe = command(&words);
         // `cl` knows no --version and fails without input: that it starts is
         // enough, and it names its version on stderr.
@@ -463,6 +471,117 @@ fn failure_report(cmd: &Command, output: &Output) -> String {
     )
 }
 
+/// Fails, before rustc's link does with less to say, when an object of the
+/// core cannot be part of a plug-in that rustc loads.
+fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: usize) {
+    for i in 0..units {
+        let object = object_name(compiler, i);
+        let path = build.unity.join(&object);
+        let bytes = match fs::read(&path) {
+            Ok(bytes) => bytes,
+            Err(e) => fail_on("read", &path, e),
+        };
+        if let Some(problem) = unloadable(&bytes) {
+            let mut shown = String::new();
+            for word in command {
+                shown += " ";
+                shown += word;
+            }
+            fail(&format!(
+                "the C++ core cannot become a plug-in that rustc loads: {} {}.\n\
+                 Sanitizers (-fsanitize=...) need a runtime that rustc does not load, and GCC's \
+                 -flto leaves no machine code for rustc's linker (-ffat-lto-objects keeps it): \
+                 remove such flags from CXX or CXXFLAGS. The core was compiled with:\n {}",
+                object, problem, shown
+            ));
+        }
+    }
+}
+
+/// What keeps the ELF object `bytes` out of a plug-in that rustc loads, if
+/// anything: a reference to a sanitizer's runtime, or GCC's LTO bytecode in
+/// place of machine code. Other formats are not looked into.
+fn unloadable(bytes: &[u8]) -> Option<String> {
+    if !bytes.starts_with(b"\x7fELF") || bytes.len() < 6 {
+        return None;
+    }
+    let wide = bytes[4] == 2;
+    let big = bytes[5] == 2;
+    let read = |at: usize, width: usize| number(bytes, at, width, big);
+    // Where ELF64 and ELF32 keep the fields read here: of the file header
+    // (e_shoff, e_shentsize, e_shnum), of a section header (sh_offset,
+    // sh_size, sh_link, sh_entsize) and of a symbol (st_info, st_shndx).
+    let (word, shoff, shentsize, shnum) = if wide {
+        (8, 0x28, 0x3a, 0x3c)
+    } else {
+        (4, 0x20, 0x2e, 0x30)
+    };
+    let (offset, size, link, entsize) = if wide {
+        (0x18, 0x20, 0x28, 0x38)
+    } else {
+        (0x10, 0x14, 0x18, 0x24)
+    };
+    let (info, shndx) = if wide { (4, 6) } else { (12, 14) };
+    const SHT_SYMTAB: usize = 2;
+    const STB_WEAK: usize = 2;
+    let sections = read(shoff, word)?;
+    let section_size = read(shentsize, 2)?;
+    for i in 0..read(shnum, 2)? {
+        let section = sections + i * section_size;
+        if read(section + 4, 4)? != SHT_SYMTAB {
+            continue;
+        }
+        let names_section = sections + read(section + link, 4)? * section_size;
+        let names = read(names_section + offset, word)?;
+        let end = read(section + offset, word)? + read(section + size, word)?;
+        let step = read(section + entsize, word)?;
+        let mut symbol = read(section + offset, word)?;
+        while step > 0 && symbol + step <= end {
+            // The symbol's name, up to the end of the names.
+            let name = bytes.get(names + read(symbol, 4)?..)?;
+            if name.starts_with(b"__gnu_lto_slim\0") {
+                return Some("holds GCC's LTO bytecode and no machine code".to_string());
+            }
+            let needed = read(symbol + shndx, 2)? == 0 && read(symbol + info, 1)? >> 4 != STB_WEAK;
+            if needed && sanitizer_symbol(name) {
+                let length = name.iter().position(|&byte| byte == 0)?;
+                return Some(format!(
+                    "needs `{}`, which only a sanitizer's runtime defines",
+                    String::from_utf8_lossy(&name[..length])
+                ));
+            }
+            symbol += step;
+        }
+    }
+    None
+}
+
+/// The unsigned number of `width` bytes at `at` in `bytes`, the most
+/// significant first if `big`; None past the end.
+fn number(bytes: &[u8], at: usize, width: usize, big: bool) -> Option<usize> {
+    let mut n = 0;
+    for i in 0..width {
+        let byte = bytes.get(at + if big { i } else { width - 1 - i })?;
+        n = n << 8 | usize::from(*byte);
+    }
+    Some(n)
+}
+
+/// Whether the symbol `name` (up to a zero byte) belongs to a sanitizer's
+/// runtime: `__asan_...`, `__ubsan_...`, `__hwasan_...`, `__sanitizer_...`
+/// and the like.
+fn sanitizer_symbol(name: &[u8]) -> bool {
+    if !name.starts_with(b"__") {
+        return false;
+    }
+    let mut end = 2;
+    while end < name.len() && name[end] != b'_' && name[end] != 0 {
+        end += 1;
+    }
+    let word = &name[2..end];
+    word.ends_with(b"san") || word == b"sanitizer"
+}
+
 /// Archives the objects of the `units` unity files as `lib`, with the first
 /// archiver that runs.
 fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
@@ -504,6 +623,9 @@ fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
     if build.linux {
         println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
+        // Else a symbol nothing defines leaves a plug-in that rustc cannot
+        // load, and every crate using it fails with E0463.
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
     } else {
         println!("cargo:rustc-link-lib=static=zel_core");
     }
