@@ -2,12 +2,9 @@
 //! links it, with the C++ standard library, into the plug-in.
 //!
 //! Deliberately free of dependencies: it only needs a C++17 compiler and an
-//! archiver. It is itself compiled in every clean build, so it stays plain:
-//! no generic code of its own, few of the standard library's generics (loops
-//! and `match` rather than closures and iterator chains, `String` for every
-//! word of a command), and the compilers run as child processes. What it
-//! builds for comes from cargo's variables, never from `cfg!`, which would
-//! describe the machine running this script.
+//! archiver, which it runs as child processes. What it builds for comes from
+//! cargo's variables, never from `cfg!`, which would describe the machine
+//! running this script.
 
 use std::env;
 use std::fs;
@@ -42,6 +39,7 @@ fn main() {
         };
     if !built {
         compile_units(&build, &compiler, &command, &units);
+        check_objects(&build, &compiler, &command, units.len());
         archive(&build, &compiler, &lib, units.len());
         write(&stamp, &fingerprint);
     }
@@ -58,12 +56,10 @@ struct Build {
     /// "HOST" or "TARGET", for the `HOST_CXX` style of variable.
     kind: &'static str,
     msvc_target: bool,
-    /// The core is archived without a symbol index and linked whole (every
-    /// object of it is used anyway): GNU ar builds the index through its
-    /// plugins, LLVM's too where installed, 30 ms of a 1.4 s build, and the
-    /// linkers of Linux (bfd, gold, lld) need none to take a library whole.
-    /// Other systems get the usual archive.
-    whole: bool,
+    /// Linux's linkers (bfd, gold, lld, mold) take an archive whole without
+    /// the symbol index that GNU ar builds slowly through its plugins, and
+    /// all of them refuse undefined symbols in the plug-in when asked to.
+    linux: bool,
 }
 
 impl Build {
@@ -80,7 +76,7 @@ impl Build {
             unity: out.join("unity"),
             out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
-            whole: cfg("TARGET_OS") == "linux",
+            linux: cfg("TARGET_OS") == "linux",
             target,
             kind,
         }
@@ -89,45 +85,33 @@ impl Build {
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
     /// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
     fn setting(&self, name: &str) -> Option<String> {
-        let mut underscored = self.target.clone().into_bytes();
-        for byte in &mut underscored {
-            if *byte == b'-' {
-                *byte = b'_';
+        let names = [
+            format!("{}_{}", name, self.target),
+            format!("{}_{}", name, self.target.replace('-', "_")),
+            format!("{}_{}", self.kind, name),
+            name.to_string(),
+        ];
+        let mut found = None;
+        for name in &names {
+            // Cargo reruns the script when any of them changes, set or not.
+            println!("cargo:rerun-if-env-changed={}", name);
+            if found.is_none() {
+                found = env::var(name).ok();
             }
         }
-        let underscored = String::from_utf8_lossy(&underscored);
-        let mut found = None;
-        look_up(&format!("{}_{}", name, self.target), &mut found);
-        look_up(&format!("{}_{}", name, underscored), &mut found);
-        look_up(&format!("{}_{}", self.kind, name), &mut found);
-        look_up(name, &mut found);
         found
     }
 }
 
-/// Sets `found` to the variable `name` unless it is set already; cargo
-/// reruns the script when the variable changes either way.
-fn look_up(name: &str, found: &mut Option<String>) {
-    println!("cargo:rerun-if-env-changed={}", name);
-    if found.is_none() {
-        *found = env_var(name);
-    }
-}
-
-/// The one call of `env::var`, which is generic.
-fn env_var(name: &str) -> Option<String> {
-    env::var(name).ok()
-}
-
 fn var(name: &str) -> String {
-    match env_var(name) {
-        Some(value) => value,
-        None => fail(&format!("cargo did not set {}", name)),
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => fail(&format!("cargo did not set {}", name)),
     }
 }
 
 fn cfg(name: &str) -> String {
-    env_var(&format!("CARGO_CFG_{}", name)).unwrap_or_default()
+    env::var(format!("CARGO_CFG_{}", name)).unwrap_or_default()
 }
 
 fn fail(message: &str) -> ! {
@@ -145,41 +129,14 @@ fn write(path: &Path, text: &str) {
     }
 }
 
-/// Appends the pieces of `text` between the bytes `separator` accepts,
-/// leaving out empty ones. A loop over bytes: `str::split` and its pattern
-/// searchers would be more code to compile than this.
-fn push_split(list: &mut Vec<String>, text: &str, separator: fn(&u8) -> bool) {
-    let bytes = text.as_bytes();
-    let mut start = 0;
-    let mut end = 0;
-    while start < bytes.len() {
-        if end == bytes.len() || separator(&bytes[end]) {
-            if start < end {
-                list.push(String::from_utf8_lossy(&bytes[start..end]).into_owned());
-            }
-            start = end + 1;
-        }
-        end += 1;
-    }
-}
-
-/// Appends each word of `text`, as split at white space.
-fn push_words(list: &mut Vec<String>, text: &str) {
-    push_split(list, text, u8::is_ascii_whitespace);
-}
-
 /// Whether `text` is empty or all white space.
 fn blank(text: &str) -> bool {
-    for byte in text.bytes() {
-        if !byte.is_ascii_whitespace() {
-            return false;
-        }
-    }
-    true
+    text.bytes().all(|byte| byte.is_ascii_whitespace())
 }
 
-fn push_all(list: &mut Vec<String>, words: &[&str]) {
-    for word in words {
+/// Appends the words of `text`, as split at white space.
+fn push_words(list: &mut Vec<String>, text: &str) {
+    for word in text.split_ascii_whitespace() {
         list.push(word.to_string());
     }
 }
@@ -187,9 +144,7 @@ fn push_all(list: &mut Vec<String>, words: &[&str]) {
 /// A command of a program and its arguments, `words` (not empty).
 fn command(words: &[String]) -> Command {
     let mut cmd = Command::new(&words[0]);
-    for word in &words[1..] {
-        cmd.arg(word);
-    }
+    cmd.args(&words[1..]);
     cmd
 }
 
@@ -203,16 +158,22 @@ struct Compiler {
 }
 
 fn find_compiler(build: &Build) -> Compiler {
-    let mut candidates = Vec::new();
-    // A CXX of nothing but white space is no setting.
-    match build.setting("CXX") {
-        Some(cxx) if !blank(&cxx) => candidates.push(cxx),
-        _ if build.msvc_target => push_all(&mut candidates, &["cl", "clang-cl"]),
-        _ => push_all(&mut candidates, &["c++", "g++", "clang++"]),
-    }
+    let cxx = build.setting("CXX");
+    let candidates = match &cxx {
+        // A CXX of nothing but white space is no setting.
+        Some(cxx) if !blank(cxx) => vec![cxx.as_str()],
+        _ if build.msvc_target => vec!["cl", "clang-cl"],
+        _ => vec!["c++", "g++", "clang++"],
+    };
     for candidate in &candidates {
+        // A file's path may hold spaces (C:\Program Files\...); anything else
+        // is a program and its arguments, as in `ccache c++`.
         let mut words = Vec::new();
-        push_words(&mut words, candidate);
+        if Path::new(candidate).is_file() {
+            words.push(candidate.to_string());
+        } else {
+            push_words(&mut words, candidate);
+        }
         let mut probe = command(&words);
         // `cl` knows no --version and fails without input: that it starts is
         // enough, and it names its version on stderr.
@@ -230,15 +191,10 @@ fn find_compiler(build: &Build) -> Compiler {
         };
         let printed =
             String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
-        let mut lines = Vec::new();
-        push_split(&mut lines, &printed, |byte| *byte == b'\n');
-        let mut version = String::new();
-        for line in &lines {
-            if !blank(line) {
-                version = line.clone();
-                break;
-            }
-        }
+        let version = match printed.split('\n').find(|line| !blank(line)) {
+            Some(line) => line.to_string(),
+            None => String::new(),
+        };
         let name = match Path::new(&words[0]).file_stem() {
             Some(stem) => stem.to_string_lossy().to_lowercase(),
             None => String::new(),
@@ -252,6 +208,7 @@ fn find_compiler(build: &Build) -> Compiler {
             words,
         };
     }
+    // A loop, since `[String]::join` costs more to compile than this function.
     let mut tried = String::new();
     for candidate in &candidates {
         if !tried.is_empty() {
@@ -274,30 +231,23 @@ fn find_compiler(build: &Build) -> Compiler {
 /// The command every unity file is compiled with, but for the file's names:
 /// the compiler, its words and its flags.
 fn compile_command(build: &Build, compiler: &Compiler) -> Vec<String> {
-    let mut command = Vec::new();
-    for word in &compiler.words {
-        command.push(word.clone());
-    }
+    let mut command = compiler.words.clone();
     if compiler.msvc {
-        let mut features = Vec::new();
-        push_split(&mut features, &cfg("TARGET_FEATURE"), |byte| *byte == b',');
-        let mut runtime = "/MD";
-        for feature in &features {
-            if feature == "crt-static" {
-                runtime = "/MT";
-            }
+        let runtime = if cfg("TARGET_FEATURE").split(',').any(|f| f == "crt-static") {
+            "/MT"
+        } else {
+            "/MD"
+        };
+        for flag in &["/std:c++17", "/EHsc", "/O2", "/nologo", runtime, "/c"] {
+            command.push(flag.to_string());
         }
-        push_all(
-            &mut command,
-            &["/std:c++17", "/EHsc", "/O2", "/nologo", runtime, "/c"],
-        );
         command.push(format!("/I{}", include_root(build)));
     } else {
-        // -Og: the core's hot paths are plain loops over plain data, which
-        // -Og runs nearly as fast as -O1 (faster than the core before it
-        // dropped the standard containers, at -O1), for a third less
-        // compile time (bench/COMPILE_TIME.md). Clang takes -Og as -O1.
-        push_all(&mut command, &["-std=c++17", "-fvisibility=hidden", "-Og"]);
+        // -Og: the core's plain loops over plain data need little of the
+        // optimiser, and -Og compiles faster than -O1 (Clang takes it as -O1).
+        for flag in &["-std=c++17", "-fvisibility=hidden", "-Og"] {
+            command.push(flag.to_string());
+        }
         if cfg("TARGET_OS") != "windows" {
             command.push("-fPIC".to_string());
         }
@@ -394,51 +344,26 @@ fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
     }
 }
 
-/// Every source parses the same standard headers, which costs more than the
-/// code itself: the sources are compiled as a few unity files instead, as
-/// many as cargo runs jobs, up to this limit (bench/COMPILE_TIME.md has the
-/// figures on 2 and 15 cores).
+/// Each source alone would parse the standard headers again, which costs more
+/// than its code: the sources are compiled as one unity file per cargo job,
+/// up to this many.
 const MAX_UNITS: usize = 4;
 
 fn unit_count(sources: usize) -> usize {
-    // Read digit by digit: `str::parse` would add more code to this script
-    // than the loop.
-    let mut jobs = match env_var("NUM_JOBS") {
-        Some(n) => {
-            let mut jobs = 0;
-            for digit in n.bytes() {
-                if !digit.is_ascii_digit() {
-                    jobs = 1;
-                    break;
-                }
-                jobs = jobs * 10 + usize::from(digit - b'0');
-                if jobs > MAX_UNITS {
-                    jobs = MAX_UNITS;
-                }
-            }
-            jobs
-        }
-        None => 1,
+    let jobs = match env::var("NUM_JOBS").map(|n| n.parse()) {
+        Ok(Ok(jobs)) => jobs,
+        _ => 1,
     };
-    // `Ord::min` and `max` are generic code too.
-    if jobs > sources {
-        jobs = sources;
-    }
-    if jobs == 0 {
-        1
-    } else {
-        jobs
-    }
+    jobs.min(MAX_UNITS).min(sources).max(1)
 }
 
 /// The texts of `parts` unity files that include the `.cpp` sources between
-/// them, balanced by size: largest first, each into the smallest file so
-/// far (counts of statements predict a file's compile cost no better:
-/// bench/COMPILE_TIME.md). Because sources share a translation unit in some
-/// groupings and not in others, a file-local name (`static`, anonymous
-/// namespace) must be unique across all of `src/`. The includes are relative to the `-I` root,
-/// so the same sources give the same texts in any checkout, which lets
-/// compiler caches hit.
+/// them, balanced by size (no other weight predicts a file's compile time
+/// better): largest first, each into the smallest file so far. Because
+/// sources share a translation unit in some groupings and not in others, a
+/// file-local name (`static`, anonymous namespace) must be unique across all
+/// of `src/`. The includes are relative to the `-I` root, so the same sources
+/// give the same texts in any checkout, which lets compiler caches hit.
 fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
     let mut texts = Vec::new();
     for _ in 0..parts {
@@ -447,7 +372,8 @@ fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
     let mut sizes = [0; MAX_UNITS];
     while !left.is_empty() {
         // The largest, the first by name among equals: the texts do not
-        // depend on the order the folders were read in.
+        // depend on the order the folders were read in. A loop, since the
+        // generic sort would be the largest code in this script.
         let mut pick = 0;
         for i in 1..left.len() {
             let (s, best) = (&left[i], &left[pick]);
@@ -501,52 +427,37 @@ fn object_name(compiler: &Compiler, i: usize) -> String {
 /// Writes the unity files and compiles them all at once (there are no more
 /// of them than cargo's jobs).
 fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[String]) {
-    let failures = compile_from(build, compiler, words, units, 0);
+    let mut running = Vec::new();
+    for (i, unit) in units.iter().enumerate() {
+        // Named relative to the folder they are compiled in, so that a
+        // compiler cache sees the same command from any target directory.
+        let source = format!("unit{}.cpp", i);
+        let object = object_name(compiler, i);
+        write(&build.unity.join(&source), unit);
+        let mut cmd = command(words);
+        cmd.current_dir(&build.unity);
+        if compiler.msvc {
+            cmd.arg(format!("/Fo{}", object)).arg(source);
+        } else {
+            cmd.arg("-c").arg(source).arg("-o").arg(object);
+        }
+        cmd.stdin(Stdio::null())
+            .stdout(Stdio::piped())
+            .stderr(Stdio::piped());
+        let child = cmd.spawn();
+        running.push((cmd, child));
+    }
+    let mut failures = String::new();
+    for (cmd, child) in running {
+        match child.and_then(|child| child.wait_with_output()) {
+            Ok(output) if output.status.success() => {}
+            Ok(output) => failures += &failure_report(&cmd, &output),
+            Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
+        }
+    }
     if !failures.is_empty() {
         fail(&format!("compiling the C++ core failed:\n\n{}", failures));
     }
-}
-
-/// Starts the compile of unity file `i`, then those of the files after it,
-/// then waits for its own: every compile runs at once, and no list of
-/// running children is kept (a `Vec` of them would bring its iterator, drop
-/// guards and growth along). Returns what failed, in the files' order.
-fn compile_from(
-    build: &Build,
-    compiler: &Compiler,
-    words: &[String],
-    units: &[String],
-    i: usize,
-) -> String {
-    if i == units.len() {
-        return String::new();
-    }
-    // Named relative to the folder they are compiled in, so that a
-    // compiler cache sees the same command from any target directory.
-    let source = format!("unit{}.cpp", i);
-    let object = object_name(compiler, i);
-    write(&build.unity.join(&source), &units[i]);
-    let mut cmd = command(words);
-    cmd.current_dir(&build.unity);
-    if compiler.msvc {
-        cmd.arg(format!("/Fo{}", object)).arg(source);
-    } else {
-        cmd.arg("-c").arg(source).arg("-o").arg(object);
-    }
-    cmd.stdin(Stdio::null())
-        .stdout(Stdio::piped())
-        .stderr(Stdio::piped());
-    let spawned = cmd.spawn();
-    let later = compile_from(build, compiler, words, units, i + 1);
-    let failed = match spawned {
-        Ok(child) => match child.wait_with_output() {
-            Ok(output) if output.status.success() => String::new(),
-            Ok(output) => failure_report(&cmd, &output),
-            Err(e) => format!("cannot run {:?}: {}\n", cmd, e),
-        },
-        Err(e) => format!("cannot run {:?}: {}\n", cmd, e),
-    };
-    failed + &later
 }
 
 /// A failed command with all it printed (MSVC reports errors on stdout).
@@ -560,26 +471,138 @@ fn failure_report(cmd: &Command, output: &Output) -> String {
     )
 }
 
+/// Fails, before rustc's link does with less to say, when an object of the
+/// core cannot be part of a plug-in that rustc loads.
+fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: usize) {
+    for i in 0..units {
+        let object = object_name(compiler, i);
+        let path = build.unity.join(&object);
+        let bytes = match fs::read(&path) {
+            Ok(bytes) => bytes,
+            Err(e) => fail_on("read", &path, e),
+        };
+        if let Some(problem) = unloadable(&bytes) {
+            let mut shown = String::new();
+            for word in command {
+                shown += " ";
+                shown += word;
+            }
+            fail(&format!(
+                "the C++ core cannot become a plug-in that rustc loads: {} {}.\n\
+                 Sanitizers (-fsanitize=...) need a runtime that rustc does not load, and GCC's \
+                 -flto leaves no machine code for rustc's linker (-ffat-lto-objects keeps it): \
+                 remove such flags from CXX or CXXFLAGS. The core was compiled with:\n {}",
+                object, problem, shown
+            ));
+        }
+    }
+}
+
+/// What keeps the ELF object `bytes` out of a plug-in that rustc loads, if
+/// anything: a reference to a sanitizer's runtime, or GCC's LTO bytecode in
+/// place of machine code. Other formats are not looked into.
+fn unloadable(bytes: &[u8]) -> Option<String> {
+    if !bytes.starts_with(b"\x7fELF") || bytes.len() < 6 {
+        return None;
+    }
+    let wide = bytes[4] == 2;
+    let big = bytes[5] == 2;
+    let read = |at: usize, width: usize| number(bytes, at, width, big);
+    // Where ELF64 and ELF32 keep the fields read here: of the file header
+    // (e_shoff, e_shentsize, e_shnum), of a section header (sh_offset,
+    // sh_size, sh_link, sh_entsize) and of a symbol (st_info, st_shndx).
+    let (word, shoff, shentsize, shnum) = if wide {
+        (8, 0x28, 0x3a, 0x3c)
+    } else {
+        (4, 0x20, 0x2e, 0x30)
+    };
+    let (offset, size, link, entsize) = if wide {
+        (0x18, 0x20, 0x28, 0x38)
+    } else {
+        (0x10, 0x14, 0x18, 0x24)
+    };
+    let (info, shndx) = if wide { (4, 6) } else { (12, 14) };
+    const SHT_SYMTAB: usize = 2;
+    const STB_WEAK: usize = 2;
+    let sections = read(shoff, word)?;
+    let section_size = read(shentsize, 2)?;
+    for i in 0..read(shnum, 2)? {
+        let section = sections + i * section_size;
+        if read(section + 4, 4)? != SHT_SYMTAB {
+            continue;
+        }
+        let names_section = sections + read(section + link, 4)? * section_size;
+        let names = read(names_section + offset, word)?;
+        let end = read(section + offset, word)? + read(section + size, word)?;
+        let step = read(section + entsize, word)?;
+        let mut symbol = read(section + offset, word)?;
+        while step > 0 && symbol + step <= end {
+            // The symbol's name, up to the end of the names.
+            let name = bytes.get(names + read(symbol, 4)?..)?;
+            if name.starts_with(b"__gnu_lto_slim\0") {
+                return Some("holds GCC's LTO bytecode and no machine code".to_string());
+            }
+            let needed = read(symbol + shndx, 2)? == 0 && read(symbol + info, 1)? >> 4 != STB_WEAK;
+            if needed && sanitizer_symbol(name) {
+                let length = name.iter().position(|&byte| byte == 0)?;
+                return Some(format!(
+                    "needs `{}`, which only a sanitizer's runtime defines",
+                    String::from_utf8_lossy(&name[..length])
+                ));
+            }
+            symbol += step;
+        }
+    }
+    None
+}
+
+/// The unsigned number of `width` bytes at `at` in `bytes`, the most
+/// significant first if `big`; None past the end.
+fn number(bytes: &[u8], at: usize, width: usize, big: bool) -> Option<usize> {
+    let mut n = 0;
+    for i in 0..width {
+        let byte = bytes.get(at + if big { i } else { width - 1 - i })?;
+        n = n << 8 | usize::from(*byte);
+    }
+    Some(n)
+}
+
+/// Whether the symbol `name` (up to a zero byte) belongs to a sanitizer's
+/// runtime: `__asan_...`, `__ubsan_...`, `__hwasan_...`, `__sanitizer_...`
+/// and the like.
+fn sanitizer_symbol(name: &[u8]) -> bool {
+    if !name.starts_with(b"__") {
+        return false;
+    }
+    let mut end = 2;
+    while end < name.len() && name[end] != b'_' && name[end] != 0 {
+        end += 1;
+    }
+    let word = &name[2..end];
+    word.ends_with(b"san") || word == b"sanitizer"
+}
+
 /// Archives the objects of the `units` unity files as `lib`, with the first
 /// archiver that runs.
 fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
     let _ = fs::remove_file(lib);
-    let mut candidates = Vec::new();
-    if build.msvc_target {
-        push_all(&mut candidates, &["lib.exe", "llvm-lib"]);
+    let ar = if build.msvc_target {
+        None
     } else {
-        match build.setting("AR") {
-            Some(ar) => candidates.push(ar),
-            None => push_all(&mut candidates, &["ar", "llvm-ar"]),
-        }
-    }
+        build.setting("AR")
+    };
+    let candidates = match &ar {
+        Some(ar) => vec![ar.as_str()],
+        None if build.msvc_target => vec!["lib.exe", "llvm-lib"],
+        None => vec!["ar", "llvm-ar"],
+    };
     let mut tried = String::new();
     for program in &candidates {
         let mut cmd = Command::new(program);
         if build.msvc_target {
             cmd.arg("/NOLOGO").arg(format!("/OUT:{}", lib.display()));
         } else {
-            cmd.arg(if build.whole { "crS" } else { "crs" }).arg(lib);
+            cmd.arg(if build.linux { "crS" } else { "crs" }).arg(lib);
         }
         for i in 0..units {
             cmd.arg(build.unity.join(object_name(compiler, i)));
@@ -598,8 +621,11 @@ fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
 
 fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
-    if build.whole {
+    if build.linux {
         println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
+        // Else a symbol nothing defines leaves a plug-in that rustc cannot
+        // load, and every crate using it fails with E0463.
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
     } else {
         println!("cargo:rustc-link-lib=static=zel_core");
     }
