@@ -8,7 +8,7 @@
 
 use std::env;
 use std::fs;
-use std::io;
+use std::io::{self, BufRead};
 use std::path::{Path, PathBuf};
 use std::process::{self, Command, Output, Stdio};
 
@@ -498,88 +498,38 @@ fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: 
     }
 }
 
-/// What keeps the ELF object `bytes` out of a plug-in that rustc loads, if
-/// anything: a reference to a sanitizer's runtime, or GCC's LTO bytecode in
-/// place of machine code. Other formats are not looked into.
+/// What keeps the object `bytes` out of a plug-in that rustc loads, if
+/// anything: a symbol of a sanitizer's runtime, or GCC's LTO bytecode in
+/// place of machine code. The core's own code has none of these names, so
+/// an object that holds one was made so by the flags.
 fn unloadable(bytes: &[u8]) -> Option<String> {
-    if !bytes.starts_with(b"\x7fELF") || bytes.len() < 6 {
-        return None;
-    }
-    let wide = bytes[4] == 2;
-    let big = bytes[5] == 2;
-    let read = |at: usize, width: usize| number(bytes, at, width, big);
-    // Where ELF64 and ELF32 keep the fields read here: of the file header
-    // (e_shoff, e_shentsize, e_shnum), of a section header (sh_offset,
-    // sh_size, sh_link, sh_entsize) and of a symbol (st_info, st_shndx).
-    let (word, shoff, shentsize, shnum) = if wide {
-        (8, 0x28, 0x3a, 0x3c)
-    } else {
-        (4, 0x20, 0x2e, 0x30)
-    };
-    let (offset, size, link, entsize) = if wide {
-        (0x18, 0x20, 0x28, 0x38)
-    } else {
-        (0x10, 0x14, 0x18, 0x24)
-    };
-    let (info, shndx) = if wide { (4, 6) } else { (12, 14) };
-    const SHT_SYMTAB: usize = 2;
-    const STB_WEAK: usize = 2;
-    let sections = read(shoff, word)?;
-    let section_size = read(shentsize, 2)?;
-    for i in 0..read(shnum, 2)? {
-        let section = sections + i * section_size;
-        if read(section + 4, 4)? != SHT_SYMTAB {
-            continue;
+    const RUNTIMES: [(&str, &str); 5] = [
+        ("__asan_", "AddressSanitizer"),
+        ("__hwasan_", "HWAddressSanitizer"),
+        ("__msan_", "MemorySanitizer"),
+        ("__tsan_", "ThreadSanitizer"),
+        ("__ubsan_", "UndefinedBehaviorSanitizer"),
+    ];
+    // Symbol names stand between zero bytes; `read_until` finds them with the
+    // standard library's optimised search, where this script is not optimised.
+    let mut rest = bytes;
+    let mut name = Vec::new();
+    while rest.read_until(0, &mut name).unwrap_or(0) > 0 {
+        if name.starts_with(b"__gnu_lto_slim\0") {
+            return Some("holds GCC's LTO bytecode and no machine code".to_string());
         }
-        let names_section = sections + read(section + link, 4)? * section_size;
-        let names = read(names_section + offset, word)?;
-        let end = read(section + offset, word)? + read(section + size, word)?;
-        let step = read(section + entsize, word)?;
-        let mut symbol = read(section + offset, word)?;
-        while step > 0 && symbol + step <= end {
-            // The symbol's name, up to the end of the names.
-            let name = bytes.get(names + read(symbol, 4)?..)?;
-            if name.starts_with(b"__gnu_lto_slim\0") {
-                return Some("holds GCC's LTO bytecode and no machine code".to_string());
-            }
-            let needed = read(symbol + shndx, 2)? == 0 && read(symbol + info, 1)? >> 4 != STB_WEAK;
-            if needed && sanitizer_symbol(name) {
-                let length = name.iter().position(|&byte| byte == 0)?;
+        for (prefix, runtime) in RUNTIMES {
+            if name.starts_with(prefix.as_bytes()) {
                 return Some(format!(
-                    "needs `{}`, which only a sanitizer's runtime defines",
-                    String::from_utf8_lossy(&name[..length])
+                    "needs `{}`, which only {}'s runtime defines",
+                    String::from_utf8_lossy(name.strip_suffix(&[0]).unwrap_or(&name)),
+                    runtime
                 ));
             }
-            symbol += step;
         }
+        name.clear();
     }
     None
-}
-
-/// The unsigned number of `width` bytes at `at` in `bytes`, the most
-/// significant first if `big`; None past the end.
-fn number(bytes: &[u8], at: usize, width: usize, big: bool) -> Option<usize> {
-    let mut n = 0;
-    for i in 0..width {
-        let byte = bytes.get(at + if big { i } else { width - 1 - i })?;
-        n = n << 8 | usize::from(*byte);
-    }
-    Some(n)
-}
-
-/// Whether the symbol `name` (up to a zero byte) belongs to a sanitizer's
-/// runtime: `__asan_...`, `__ubsan_...`, `__hwasan_...`, `__sanitizer_...`
-/// and the like.
-fn sanitizer_symbol(name: &[u8]) -> bool {
-    if !name.starts_with(b"__") {
-        return false;
-    }
-    let mut end = 2;
-    while end < name.len() && name[end] != b'_' && name[end] != 0 {
-        end += 1;
-    }
-    let word = &name[2..end];
-    word.ends_with(b"san") || word == b"sanitizer"
 }
 
 /// Archives the objects of the `units` unity files as `lib`, with the first
