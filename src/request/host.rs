@@ -129,7 +129,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         malformed(fault);
     }
     if reply.calls != 1 {
-        malformed(&words(&[
+        malformed(&joined(&[
             &"the result was delivered ",
             &reply.calls,
             &" times",
@@ -144,7 +144,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
         ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
-        other => malformed(&words(&[&"unknown status ", &other])),
+        other => malformed(&joined(&[&"unknown status ", &other])),
     }
     let out = build(&reply, &flat, &mut clock);
     clock.lap();
@@ -226,14 +226,14 @@ fn malformed(why: &str) -> ! {
 #[cold]
 #[inline(never)]
 fn fail(pieces: &[&dyn Display]) -> ! {
-    panic!("{}", words(pieces))
+    panic!("{}", joined(pieces))
 }
 
 /// A message in pieces, joined: one loop for all messages, where a
 /// `format!` each would compile the formatting machinery once per message.
 #[cold]
 #[inline(never)]
-fn words(pieces: &[&dyn Display]) -> String {
+fn joined(pieces: &[&dyn Display]) -> String {
     let mut out = String::new();
     let mut i = 0;
     while i < pieces.len() {
@@ -446,7 +446,7 @@ enum Fault {
 fn answer_text(text: &[u8]) -> Result<&str, String> {
     match str::from_utf8(text) {
         Ok(text) => Ok(text),
-        Err(e) => Err(words(&[
+        Err(e) => Err(joined(&[
             &"the text is not UTF-8 from byte ",
             &e.valid_up_to(),
         ])),
@@ -500,8 +500,8 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
 fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     let end = t.text_off as u64 + t.text_len as u64;
     let why = match fault {
-        Fault::Span => words(&[&"span ", &t.span, &" is not an input entry"]),
-        Fault::TextOutside => words(&[
+        Fault::Span => joined(&[&"span ", &t.span, &" is not an input entry"]),
+        Fault::TextOutside => joined(&[
             &"its text ",
             &t.text_off,
             &"..",
@@ -510,32 +510,32 @@ fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
             &text.len(),
             &" bytes",
         ]),
-        Fault::SplitsChar => words(&[
+        Fault::SplitsChar => joined(&[
             &"its text ",
             &t.text_off,
             &"..",
             &end,
             &" splits a character",
         ]),
-        Fault::Flag => words(&[&"flag ", &t.flag, &" is out of range"]),
+        Fault::Flag => joined(&[&"flag ", &t.flag, &" is out of range"]),
         // The range is within the text and on character boundaries.
-        Fault::NotPunct => words(&[
+        Fault::NotPunct => joined(&[
             &format_args!("{:?}", &text[t.text_off as usize..end as usize]),
             &" is not a punctuation character",
         ]),
-        Fault::Delimiter => words(&[&"delimiter ", &t.flag, &" is out of range"]),
-        Fault::Unopened => words(&[&"a group is closed that was not opened"]),
-        Fault::NoInput => words(&[&"input entry ", &t.input, &" does not exist"]),
-        Fault::InputIsClose => words(&[
+        Fault::Delimiter => joined(&[&"delimiter ", &t.flag, &" is out of range"]),
+        Fault::Unopened => joined(&[&"a group is closed that was not opened"]),
+        Fault::NoInput => joined(&[&"input entry ", &t.input, &" does not exist"]),
+        Fault::InputIsClose => joined(&[
             &"input entry ",
             &t.input,
             &" is a ",
             &IN_KINDS[ZEL_IN_CLOSE as usize],
             &", the end of a group",
         ]),
-        Fault::Kind => return words(&[&"token ", &i, &": unknown kind ", &t.kind]),
+        Fault::Kind => return joined(&[&"token ", &i, &": unknown kind ", &t.kind]),
     };
-    words(&[
+    joined(&[
         &"token ",
         &i,
         &" (",
@@ -565,7 +565,7 @@ fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
 
 /// The fault of an answer whose groups are not all closed at its end.
 fn left_open(depth: usize) -> String {
-    words(&[&"groups left open at the end: ", &depth])
+    joined(&[&"groups left open at the end: ", &depth])
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -758,7 +758,7 @@ fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
         }
         ZEL_OUT_LITERAL => match text.parse::<Literal>() {
             Ok(literal) => TokenTree::Literal(literal),
-            Err(_) => malformed(&words(&[
+            Err(_) => malformed(&joined(&[
                 &format_args!("{:?}", text),
                 &" is not one literal",
             ])),
