@@ -104,10 +104,39 @@ extern "C" {
 
 /// Runs one derive in the core and turns its answer into the compiler's tokens.
 /// Failures panic, which the compiler reports as the derive's error.
+#[cfg(not(feature = "bench-timing"))]
 pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
-    let mut clock = Clock::start();
     let flat = flatten(input);
-    clock.lap();
+    let reply = call_core(derive, &flat);
+    build(&reply, &flat)
+}
+
+/// `expand`, printing to stderr one line per request for
+/// `bench/expansion.py --own`: the nanoseconds of the input walk, the core
+/// and the rebuild, then the number of tokens in the answer.
+#[cfg(feature = "bench-timing")]
+pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    use std::time::Instant;
+    let start = Instant::now();
+    let flat = flatten(input);
+    let walked = Instant::now();
+    let reply = call_core(derive, &flat);
+    let answered = Instant::now();
+    let out = build(&reply, &flat);
+    let built = Instant::now();
+    eprintln!(
+        "zel_derive timing: {} {} {} {}",
+        (walked - start).as_nanos(),
+        (answered - walked).as_nanos(),
+        (built - answered).as_nanos(),
+        reply.tokens.len()
+    );
+    out
+}
+
+/// Calls the core on the flattened input; its answer, delivered once and
+/// with a status of success (anything else panics here).
+fn call_core(derive: Derive, flat: &Flat) -> Reply {
     let mut reply = Reply::new();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
@@ -124,7 +153,6 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
             deliver,
         )
     };
-    clock.lap();
     if let Some(fault) = reply.fault {
         malformed(fault);
     }
@@ -139,73 +167,12 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         malformed("the status returned differs from the one delivered");
     }
     match reply.status {
-        ZEL_OK => {}
+        ZEL_OK => reply,
         ZEL_ABORT => fail(&[&message(&reply.text)]),
         // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
         ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
         other => malformed(&joined(&[&"unknown status ", &other])),
-    }
-    let out = build(&reply, &flat, &mut clock);
-    clock.lap();
-    clock.report(reply.tokens.len());
-    out
-}
-
-/// The time of each step of a request, printed to stderr with the
-/// `bench-timing` feature (for `bench/expansion.py`); free without it.
-struct Clock {
-    #[cfg(feature = "bench-timing")]
-    laps: Vec<std::time::Instant>,
-    #[cfg(feature = "bench-timing")]
-    handed_over: std::time::Duration,
-}
-
-impl Clock {
-    fn start() -> Clock {
-        let mut clock = Clock {
-            #[cfg(feature = "bench-timing")]
-            laps: Vec::with_capacity(4),
-            #[cfg(feature = "bench-timing")]
-            handed_over: std::time::Duration::ZERO,
-        };
-        clock.lap();
-        clock
-    }
-
-    fn lap(&mut self) {
-        #[cfg(feature = "bench-timing")]
-        self.laps.push(std::time::Instant::now());
-    }
-
-    /// Gives trees to the compiler as a stream: that call's time is the
-    /// compiler's rather than the rebuild's.
-    fn hand_over(&mut self, trees: Vec<TokenTree>) -> TokenStream {
-        #[cfg(feature = "bench-timing")]
-        let start = std::time::Instant::now();
-        let stream = trees.into_iter().collect();
-        #[cfg(feature = "bench-timing")]
-        {
-            self.handed_over += start.elapsed();
-        }
-        stream
-    }
-
-    fn report(&self, _tokens: usize) {
-        #[cfg(feature = "bench-timing")]
-        {
-            let ns = |i: usize| (self.laps[i + 1] - self.laps[i]).as_nanos();
-            // One line per request: input walk, core, check and rebuild
-            // less the hand-over, hand-over, output tokens.
-            eprintln!(
-                "zel_derive timing: {} {} {} {} {}",
-                ns(0),
-                ns(1),
-                ns(2) - self.handed_over.as_nanos(),
-                self.handed_over.as_nanos(),
-                _tokens
-            );
-        }
     }
 }
 
@@ -606,7 +573,7 @@ static IS_PUNCT: [bool; 256] = {
 /// Written for unoptimised code, as users' builds run it: index loops over
 /// slices taken once, since every iterator step, and every index into or
 /// dereference of a vector, is a call there.
-fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
+fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     let text = match answer_text(&reply.text) {
         Ok(text) => text,
         Err(why) => malformed(&why),
@@ -676,7 +643,7 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
                         let (delimiter, span, start) = levels[depth];
                         // Split off rather than drained: a vector's own
                         // iterator takes fewer calls a tree when unoptimised.
-                        let stream = clock.hand_over(trees.split_off(start));
+                        let stream = trees.split_off(start).into_iter().collect();
                         group(delimiter, span, stream, spans)
                     }
                     ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
@@ -716,7 +683,7 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     if depth != 0 {
         malformed(&left_open(depth));
     }
-    clock.hand_over(trees)
+    trees.into_iter().collect()
 }
 
 /// A tree made for the answer, with the kind, text length and span (as an
