@@ -24,14 +24,14 @@ code is parsed before it. Target: ours - unavoidable <= 25% of unavoidable.
   python3 bench/expansion.py --verify         # hand == the compiler's expansion of ours
   python3 bench/expansion.py --own --baseline DIR   # our own steps, against another checkout
 
-`--own` builds zel_derive with its `bench-timing` feature, which makes every
-request print the time of its three steps: the input walk (Rust), the core
-(C++), and checking and rebuilding the answer into the compiler's tokens
-(Rust), less the calls inside it that hand the trees to the compiler. Summed
-over the crate's requests, they are our own work; the rest of ours - floor,
-the hand-over included, is the compiler taking in the streams. `--baseline` measures
-another checkout of zel_derive (with the same feature) in the same run,
-alternating, and prints the ratios.
+`--own` builds zel_derive with its `bench-timing` feature (unstable, for
+this script only), which makes every request print the time of its three
+steps: the input walk (Rust), the core (C++), and checking and rebuilding
+the answer into the compiler's tokens (Rust), the calls that hand the trees
+to the compiler included. Summed over the crate's requests, they are our own
+work; the rest of ours - floor is the compiler taking in the streams.
+`--baseline` measures another checkout of zel_derive (with the same feature)
+in the same run, alternating, and prints the ratios.
 """
 
 import argparse
@@ -45,12 +45,12 @@ import stress_crates as S
 
 VARIANTS = ["ours", "floor", "hand", "bare"]
 SCALE = ["enum1k", "enum10k", "enum30k"]
-# The line that every request prints with the `bench-timing` feature, and its
-# nanosecond figures: the input walk, the core, the check and rebuild, and
-# within the rebuild the calls that hand trees to the compiler (its share).
+# The line that every request prints with the `bench-timing` feature:
+# nanoseconds of the input walk, the core and the check and rebuild, then the
+# answer's tokens. Trees up to 2dac3a9 print the hand-over calls' time apart,
+# after the rebuild's, which leaves them out: five figures.
 STEPS = "zel_derive timing: "
-STEP_NAMES = ["walk", "core", "rebuild", "handover"]
-OWN = STEP_NAMES[:3]
+STEP_NAMES = ["walk", "core", "rebuild"]
 PASS = re.compile(r"^time:\s+([0-9.]+);.*\s(\S+)\s*$")
 
 
@@ -102,12 +102,22 @@ def expand_times(path, env, cpus):
     if "expand_crate" not in p:
         raise SystemExit("no expand_crate in the time-passes output of {}:\n{}".format(path, r.output[-3000:]))
     out = {"expand": p["expand_crate"], "parse": p.get("parse_crate", 0.0)}
-    steps = [[int(x) for x in l.split()[2:]] for l in r.output.splitlines() if l.startswith(STEPS)]
+    steps = [step_times(l) for l in r.output.splitlines() if l.startswith(STEPS)]
     if steps:
         for i, k in enumerate(STEP_NAMES + ["tokens"]):
             out[k] = sum(s[i] for s in steps) / (1.0 if k == "tokens" else 1e9)
         out["requests"] = len(steps)
     return out
+
+
+def step_times(line):
+    """walk, core, rebuild (ns) and tokens from one request's line, of
+    either form."""
+    figures = [int(x) for x in line[len(STEPS):].split()]
+    if len(figures) == 5:
+        walk, core, rebuild, handover, tokens = figures
+        return [walk, core, rebuild + handover, tokens]
+    return figures
 
 
 def check_run(path, env, cpus):
@@ -250,16 +260,16 @@ def own(args, cases, env, root):
 
     cores = "%d cores" % (len(args.cpus.split(",")) if args.cpus else B.cores())
     print("Our own work per crate, {}, medians of {} builds: ms summed over the crate's requests "
-          "(walk: input walk, core: C++, rebuild: check and rebuild, Rust, the proc-macro crate at opt-level 0; "
-          "handover: the calls that give the rebuilt trees to the compiler); own = walk + core + rebuild; "
-          "compiler = ours.expand - floor.expand - own, handover included".format(cores, args.runs))
+          "(walk: input walk, core: C++, rebuild: check and rebuild, Rust, the proc-macro crate at opt-level 0, "
+          "with the calls that give the rebuilt trees to the compiler); own = walk + core + rebuild; "
+          "compiler = ours.expand - floor.expand - own".format(cores, args.runs))
     rows, last = [], []
     for c in cases:
         floor = med(c, "floor", "expand")
         for v in variants[:-1]:
             steps = [med(c, v, k) for k in STEP_NAMES]
             # The sum of each build's steps, then the median over builds.
-            own_ms = B.median([sum(m[k] for k in OWN) for m in res[c][v]])
+            own_ms = B.median([sum(m[k] for k in STEP_NAMES) for m in res[c][v]])
             expand = med(c, v, "expand")
             rows.append([c, v, "%.0f" % med(c, v, "tokens"), "%d" % med(c, v, "requests")]
                         + ["%.1f" % (1000 * x) for x in steps]
@@ -267,8 +277,8 @@ def own(args, cases, env, root):
                            "%.1f" % (1000 * (expand - floor - own_ms))])
         if args.baseline:
             ratio = lambda k: med(c, "ours", k) / med(c, "base", k) if med(c, "base", k) else float("nan")
-            own_ratio = (B.median([sum(m[k] for k in OWN) for m in res[c]["ours"]])
-                         / B.median([sum(m[k] for k in OWN) for m in res[c]["base"]]))
+            own_ratio = (B.median([sum(m[k] for k in STEP_NAMES) for m in res[c]["ours"]])
+                         / B.median([sum(m[k] for k in STEP_NAMES) for m in res[c]["base"]]))
             rows.append([c, "ours/base", "", ""] + ["%.2fx" % ratio(k) for k in STEP_NAMES]
                         + ["%.2fx" % own_ratio, "%.2fx" % ratio("expand"), "", ""])
             last.append("{} own {:.2f}x".format(c, own_ratio))

@@ -104,10 +104,39 @@ extern "C" {
 
 /// Runs one derive in the core and turns its answer into the compiler's tokens.
 /// Failures panic, which the compiler reports as the derive's error.
+#[cfg(not(feature = "bench-timing"))]
 pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
-    let mut clock = Clock::start();
     let flat = flatten(input);
-    clock.lap();
+    let reply = call_core(derive, &flat);
+    build(&reply, &flat)
+}
+
+/// `expand`, printing to stderr one line per request for
+/// `bench/expansion.py --own`: the nanoseconds of the input walk, the core
+/// and the rebuild, then the number of tokens in the answer.
+#[cfg(feature = "bench-timing")]
+pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
+    use std::time::Instant;
+    let start = Instant::now();
+    let flat = flatten(input);
+    let walked = Instant::now();
+    let reply = call_core(derive, &flat);
+    let answered = Instant::now();
+    let out = build(&reply, &flat);
+    let built = Instant::now();
+    eprintln!(
+        "zel_derive timing: {} {} {} {}",
+        (walked - start).as_nanos(),
+        (answered - walked).as_nanos(),
+        (built - answered).as_nanos(),
+        reply.tokens.len()
+    );
+    out
+}
+
+/// Calls the core on the flattened input; its answer, delivered once and
+/// with a status of success (anything else panics here).
+fn call_core(derive: Derive, flat: &Flat) -> Reply {
     let mut reply = Reply::new();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
     // lengths are their own; `reply` outlives the call and is reached only
@@ -124,12 +153,11 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
             deliver,
         )
     };
-    clock.lap();
     if let Some(fault) = reply.fault {
         malformed(fault);
     }
     if reply.calls != 1 {
-        malformed(&words(&[
+        malformed(&joined(&[
             &"the result was delivered ",
             &reply.calls,
             &" times",
@@ -139,73 +167,12 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
         malformed("the status returned differs from the one delivered");
     }
     match reply.status {
-        ZEL_OK => {}
+        ZEL_OK => reply,
         ZEL_ABORT => fail(&[&message(&reply.text)]),
         // A payload without text, so that the error carries no message.
         ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
         ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
-        other => malformed(&words(&[&"unknown status ", &other])),
-    }
-    let out = build(&reply, &flat, &mut clock);
-    clock.lap();
-    clock.report(reply.tokens.len());
-    out
-}
-
-/// The time of each step of a request, printed to stderr with the
-/// `bench-timing` feature (for `bench/expansion.py`); free without it.
-struct Clock {
-    #[cfg(feature = "bench-timing")]
-    laps: Vec<std::time::Instant>,
-    #[cfg(feature = "bench-timing")]
-    handed_over: std::time::Duration,
-}
-
-impl Clock {
-    fn start() -> Clock {
-        let mut clock = Clock {
-            #[cfg(feature = "bench-timing")]
-            laps: Vec::with_capacity(4),
-            #[cfg(feature = "bench-timing")]
-            handed_over: std::time::Duration::ZERO,
-        };
-        clock.lap();
-        clock
-    }
-
-    fn lap(&mut self) {
-        #[cfg(feature = "bench-timing")]
-        self.laps.push(std::time::Instant::now());
-    }
-
-    /// Gives trees to the compiler as a stream: that call's time is the
-    /// compiler's rather than the rebuild's.
-    fn hand_over(&mut self, trees: Vec<TokenTree>) -> TokenStream {
-        #[cfg(feature = "bench-timing")]
-        let start = std::time::Instant::now();
-        let stream = trees.into_iter().collect();
-        #[cfg(feature = "bench-timing")]
-        {
-            self.handed_over += start.elapsed();
-        }
-        stream
-    }
-
-    fn report(&self, _tokens: usize) {
-        #[cfg(feature = "bench-timing")]
-        {
-            let ns = |i: usize| (self.laps[i + 1] - self.laps[i]).as_nanos();
-            // One line per request: input walk, core, check and rebuild
-            // less the hand-over, hand-over, output tokens.
-            eprintln!(
-                "zel_derive timing: {} {} {} {} {}",
-                ns(0),
-                ns(1),
-                ns(2) - self.handed_over.as_nanos(),
-                self.handed_over.as_nanos(),
-                _tokens
-            );
-        }
+        other => malformed(&joined(&[&"unknown status ", &other])),
     }
 }
 
@@ -226,14 +193,14 @@ fn malformed(why: &str) -> ! {
 #[cold]
 #[inline(never)]
 fn fail(pieces: &[&dyn Display]) -> ! {
-    panic!("{}", words(pieces))
+    panic!("{}", joined(pieces))
 }
 
 /// A message in pieces, joined: one loop for all messages, where a
 /// `format!` each would compile the formatting machinery once per message.
 #[cold]
 #[inline(never)]
-fn words(pieces: &[&dyn Display]) -> String {
+fn joined(pieces: &[&dyn Display]) -> String {
     let mut out = String::new();
     let mut i = 0;
     while i < pieces.len() {
@@ -446,7 +413,7 @@ enum Fault {
 fn answer_text(text: &[u8]) -> Result<&str, String> {
     match str::from_utf8(text) {
         Ok(text) => Ok(text),
-        Err(e) => Err(words(&[
+        Err(e) => Err(joined(&[
             &"the text is not UTF-8 from byte ",
             &e.valid_up_to(),
         ])),
@@ -500,8 +467,8 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
 fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     let end = t.text_off as u64 + t.text_len as u64;
     let why = match fault {
-        Fault::Span => words(&[&"span ", &t.span, &" is not an input entry"]),
-        Fault::TextOutside => words(&[
+        Fault::Span => joined(&[&"span ", &t.span, &" is not an input entry"]),
+        Fault::TextOutside => joined(&[
             &"its text ",
             &t.text_off,
             &"..",
@@ -510,32 +477,32 @@ fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
             &text.len(),
             &" bytes",
         ]),
-        Fault::SplitsChar => words(&[
+        Fault::SplitsChar => joined(&[
             &"its text ",
             &t.text_off,
             &"..",
             &end,
             &" splits a character",
         ]),
-        Fault::Flag => words(&[&"flag ", &t.flag, &" is out of range"]),
+        Fault::Flag => joined(&[&"flag ", &t.flag, &" is out of range"]),
         // The range is within the text and on character boundaries.
-        Fault::NotPunct => words(&[
+        Fault::NotPunct => joined(&[
             &format_args!("{:?}", &text[t.text_off as usize..end as usize]),
             &" is not a punctuation character",
         ]),
-        Fault::Delimiter => words(&[&"delimiter ", &t.flag, &" is out of range"]),
-        Fault::Unopened => words(&[&"a group is closed that was not opened"]),
-        Fault::NoInput => words(&[&"input entry ", &t.input, &" does not exist"]),
-        Fault::InputIsClose => words(&[
+        Fault::Delimiter => joined(&[&"delimiter ", &t.flag, &" is out of range"]),
+        Fault::Unopened => joined(&[&"a group is closed that was not opened"]),
+        Fault::NoInput => joined(&[&"input entry ", &t.input, &" does not exist"]),
+        Fault::InputIsClose => joined(&[
             &"input entry ",
             &t.input,
             &" is a ",
             &IN_KINDS[ZEL_IN_CLOSE as usize],
             &", the end of a group",
         ]),
-        Fault::Kind => return words(&[&"token ", &i, &": unknown kind ", &t.kind]),
+        Fault::Kind => return joined(&[&"token ", &i, &": unknown kind ", &t.kind]),
     };
-    words(&[
+    joined(&[
         &"token ",
         &i,
         &" (",
@@ -565,7 +532,7 @@ fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
 
 /// The fault of an answer whose groups are not all closed at its end.
 fn left_open(depth: usize) -> String {
-    words(&[&"groups left open at the end: ", &depth])
+    joined(&[&"groups left open at the end: ", &depth])
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -592,21 +559,10 @@ static IS_PUNCT: [bool; 256] = {
 /// one pass: each token is checked before anything is made from it, so a
 /// malformed answer is refused with the words of its first fault.
 ///
-/// Each distinct punctuation, identifier and literal is made once per
-/// request and then cloned: a new `Ident` is validated and interned, a new
-/// `Literal` is lexed by the compiler, while a clone is a copy. Each tree
-/// made keeps the span it was last given, as an input entry index, so that
-/// a clone asked for with the same one needs no `set_span`. The core writes
-/// each distinct text once, so its offset names it; the generators make few
-/// distinct ones (the `0` of `self.0`, the type's name) many times over. A
-/// lookup is one index whatever the number of distinct texts (a
-/// 30,000-variant enum has 30,000 discriminants), so the cache needs no cap;
-/// it lives for one request.
-///
-/// Written for unoptimised code, as users' builds run it: index loops over
+/// Written for unoptimised code, as users' builds run it: an index loop over
 /// slices taken once, since every iterator step, and every index into or
-/// dereference of a vector, is a call there.
-fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
+/// length of a vector, is a call there.
+fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     let text = match answer_text(&reply.text) {
         Ok(text) => text,
         Err(why) => malformed(&why),
@@ -617,156 +573,201 @@ fn build(reply: &Reply, flat: &Flat, clock: &mut Clock) -> TokenStream {
     let inputs: &[TokenTree] = &flat.trees;
     // The call site's span, then each input entry's: index `span + 1`.
     let spans: &[Span] = &flat.spans;
-    // By text offset (one past the end too: an empty text there): 0, or
-    // 1 + the index in `made` of the identifier or literal made from it.
-    let mut made_at = vec![0u32; text.len() + 1];
-    let made_at: &mut [u32] = &mut made_at;
-    // The same for punctuation, by character and spacing (`2 * char + flag`).
-    let mut punct_at = [0u32; 256];
-    let mut made_trees: Vec<Made> = Vec::new();
-    let mut made: &mut [Made] = &mut made_trees;
-    // The trees of every open level in one vector, each level starting
-    // where its group's entry in `levels` says (with the delimiter and span
-    // the core gave the group); the entry of the level at depth `d` is
-    // `levels[d]`, kept past its close for the next group at that depth.
-    let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
-    let mut levels_kept: Vec<(u8, i32, usize)> = Vec::new();
-    let mut levels: &mut [(u8, i32, usize)] = &mut levels_kept;
+    let mut cache = IdentsAndLiterals::new(text.len());
+    let mut groups = GroupStack::new(tokens.len());
     let mut depth = 0;
     let mut i = 0;
     while i < tokens.len() {
         let t = &tokens[i];
-        let off = t.text_off as usize;
-        // The leaves that the cache serves take a shorter check, which
-        // passes only where `check_token` would: punctuation by `punct_ok`,
-        // and an identifier or literal found in the cache has the offset
-        // and length of one checked before. A token that fails it goes on
-        // to `check_token`, which finds the fault and words it.
-        let slot: &mut u32 = match t.kind {
-            ZEL_OUT_PUNCT if punct_ok(t, bytes, entries.len()) => {
-                &mut punct_at[2 * bytes[off] as usize + t.flag as usize]
-            }
-            ZEL_OUT_IDENT | ZEL_OUT_LITERAL
-                if span_ok(t, entries.len())
-                    && (t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN)
-                    && off < made_at.len()
-                    && made_at[off] != 0
-                    && made[made_at[off] as usize - 1].kind == t.kind
-                    && made[made_at[off] as usize - 1].len == t.text_len =>
-            {
-                &mut made_at[off]
-            }
-            _ => {
-                if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
-                    malformed(&refusal(i, t, fault, text));
-                }
-                i += 1;
-                let tree = match t.kind {
-                    // `check_token` has counted the group in `depth`.
-                    ZEL_OUT_OPEN if depth > levels.len() => {
-                        levels_kept.push((t.flag, t.span, trees.len()));
-                        levels = &mut levels_kept;
-                        continue;
-                    }
-                    ZEL_OUT_OPEN => {
-                        levels[depth - 1] = (t.flag, t.span, trees.len());
-                        continue;
-                    }
-                    ZEL_OUT_CLOSE => {
-                        let (delimiter, span, start) = levels[depth];
-                        // Split off rather than drained: a vector's own
-                        // iterator takes fewer calls a tree when unoptimised.
-                        let stream = clock.hand_over(trees.split_off(start));
-                        group(delimiter, span, stream, spans)
-                    }
-                    ZEL_OUT_INPUT => inputs[t.input as usize].clone(),
-                    // Met for the first time in this answer.
-                    ZEL_OUT_LITERAL | ZEL_OUT_IDENT
-                        if t.kind == ZEL_OUT_LITERAL || t.flag == ZEL_IDENT_PLAIN =>
-                    {
-                        let tree = make(t, text, spans);
-                        made_at[off] = remember(&mut made_trees, t, &tree);
-                        made = &mut made_trees;
-                        tree
-                    }
-                    // Raw identifiers and strings are rare: made anew each time.
-                    _ => make(t, text, spans),
-                };
-                trees.push(tree);
-                continue;
-            }
-        };
         i += 1;
-        let s = *slot as usize;
-        if s == 0 {
-            // Punctuation not made before.
-            let tree = make(t, text, spans);
-            *slot = remember(&mut made_trees, t, &tree);
-            made = &mut made_trees;
-            trees.push(tree);
+        // Punctuation, and identifiers and literals made before, take a
+        // shorter check, which passes only where `check_token` would; a token
+        // that fails it goes on to the full check, which words its fault.
+        if t.kind == ZEL_OUT_PUNCT && punct_ok(t, bytes, entries.len()) {
+            groups.push(punct(t, bytes, spans));
             continue;
         }
-        let m = &mut made[s - 1];
-        if m.span != t.span {
-            m.tree.set_span(spans[(t.span + 1) as usize]);
-            m.span = t.span;
+        if let Some(tree) = cache.before(t, entries.len(), spans) {
+            groups.push(tree);
+            continue;
         }
-        trees.push(m.tree.clone());
+        if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
+            malformed(&refusal(i - 1, t, fault, text));
+        }
+        match t.kind {
+            ZEL_OUT_OPEN => groups.open(t),
+            ZEL_OUT_CLOSE => groups.close(spans),
+            ZEL_OUT_INPUT => groups.push(inputs[t.input as usize].clone()),
+            // An identifier, literal or string: punctuation that passes
+            // `check_token` has passed `punct_ok` above.
+            _ => groups.push(cache.make(t, text, spans)),
+        }
     }
     if depth != 0 {
         malformed(&left_open(depth));
     }
-    clock.hand_over(trees)
+    groups.finish()
 }
 
-/// A tree made for the answer, with the kind, text length and span (as an
-/// input entry index) of the token it was made for.
-struct Made {
+/// The identifiers and literals made for an answer, each distinct one once,
+/// to be cloned: a new `Ident` is validated and interned, a new `Literal`
+/// lexed by the compiler, while a clone is a copy. The core writes each
+/// distinct text once, so its offset names it. A lookup is one index
+/// whatever their number, so the cache needs no cap; it lives for one
+/// request.
+struct IdentsAndLiterals {
+    /// By text offset (one past the end too: an empty text there): 0, or
+    /// 1 + the index in `trees` of the tree made from the text there.
+    by_offset: Box<[u32]>,
+    trees: Vec<CachedLeaf>,
+}
+
+/// An identifier or literal made for the answer, with the kind, text length
+/// and span (as an input entry index) of the token it was last given for:
+/// a clone asked for with the same span needs no `set_span`.
+struct CachedLeaf {
     kind: u8,
     len: u32,
     span: i32,
     tree: TokenTree,
 }
 
-/// Keeps a new tree in the cache; its slot number (1 + its index).
-fn remember(made: &mut Vec<Made>, t: &OutToken, tree: &TokenTree) -> u32 {
-    made.push(Made {
-        kind: t.kind,
-        len: t.text_len,
-        span: t.span,
-        tree: tree.clone(),
-    });
-    made.len() as u32
+impl IdentsAndLiterals {
+    fn new(text_len: usize) -> IdentsAndLiterals {
+        IdentsAndLiterals {
+            by_offset: vec![0; text_len + 1].into_boxed_slice(),
+            trees: Vec::new(),
+        }
+    }
+
+    /// Whether trees of `t`'s kind are kept: raw identifiers and strings are
+    /// rare, and made anew each time.
+    #[inline(always)]
+    fn keeps(t: &OutToken) -> bool {
+        t.kind == ZEL_OUT_LITERAL || (t.kind == ZEL_OUT_IDENT && t.flag == ZEL_IDENT_PLAIN)
+    }
+
+    /// A clone of the tree made before for a token like `t`, with `t`'s
+    /// span; `None` if there is none. A token found here has the kind,
+    /// offset and length of one that passed `check_token`, so it needs only
+    /// its span checked.
+    #[inline(always)]
+    fn before(&mut self, t: &OutToken, entries: usize, spans: &[Span]) -> Option<TokenTree> {
+        let off = t.text_off as usize;
+        if !Self::keeps(t)
+            || off >= self.by_offset.len()
+            || self.by_offset[off] == 0
+            || !span_ok(t, entries)
+        {
+            return None;
+        }
+        let leaf = &mut self.trees[self.by_offset[off] as usize - 1];
+        if leaf.kind != t.kind || leaf.len != t.text_len {
+            return None;
+        }
+        if leaf.span != t.span {
+            leaf.tree.set_span(spans[(t.span + 1) as usize]);
+            leaf.span = t.span;
+        }
+        Some(leaf.tree.clone())
+    }
+
+    /// A new tree for a checked ident, literal or string token, kept for the
+    /// tokens like it that follow.
+    fn make(&mut self, t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
+        let tree = make(t, text, spans);
+        if Self::keeps(t) {
+            self.trees.push(CachedLeaf {
+                kind: t.kind,
+                len: t.text_len,
+                span: t.span,
+                tree: tree.clone(),
+            });
+            self.by_offset[t.text_off as usize] = self.trees.len() as u32;
+        }
+        tree
+    }
 }
 
-/// A new tree for a checked ident, punct, literal or string token.
+/// The trees of the answer rebuilt so far: those of every open group in one
+/// vector, and for each open group, innermost last, its delimiter, span (as
+/// the core gave them) and the index of its first tree.
+struct GroupStack {
+    trees: Vec<TokenTree>,
+    open: Vec<(u8, i32, usize)>,
+}
+
+impl GroupStack {
+    fn new(tokens: usize) -> GroupStack {
+        GroupStack {
+            trees: Vec::with_capacity(tokens),
+            open: Vec::new(),
+        }
+    }
+
+    #[inline(always)]
+    fn push(&mut self, tree: TokenTree) {
+        self.trees.push(tree);
+    }
+
+    fn open(&mut self, t: &OutToken) {
+        self.open.push((t.flag, t.span, self.trees.len()));
+    }
+
+    /// Closes the innermost open group into a tree of the one around it.
+    fn close(&mut self, spans: &[Span]) {
+        // `check_token` refuses a close with no group open.
+        if let Some((delimiter, span, start)) = self.open.pop() {
+            // Split off rather than drained: a vector's own iterator takes
+            // fewer calls a tree when unoptimised.
+            let stream = self.trees.split_off(start).into_iter().collect();
+            let tree = group(delimiter, span, stream, spans);
+            self.trees.push(tree);
+        }
+    }
+
+    fn finish(self) -> TokenStream {
+        self.trees.into_iter().collect()
+    }
+}
+
+/// A new tree for a checked ident, literal or string token.
 fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
     let span = spans[(t.span + 1) as usize];
     let off = t.text_off as usize;
     let text = &text[off..off + t.text_len as usize];
-    let mut tree = match t.kind {
-        ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => {
-            return TokenTree::Ident(Ident::new_raw(text, span))
-        }
-        ZEL_OUT_IDENT => return TokenTree::Ident(Ident::new(text, span)),
-        ZEL_OUT_PUNCT => {
-            let spacing = match t.flag {
-                ZEL_SPACING_JOINT => Spacing::Joint,
-                _ => Spacing::Alone,
-            };
-            TokenTree::Punct(Punct::new(text.as_bytes()[0] as char, spacing))
-        }
+    match t.kind {
+        ZEL_OUT_IDENT if t.flag == ZEL_IDENT_RAW => TokenTree::Ident(Ident::new_raw(text, span)),
+        ZEL_OUT_IDENT => TokenTree::Ident(Ident::new(text, span)),
         ZEL_OUT_LITERAL => match text.parse::<Literal>() {
-            Ok(literal) => TokenTree::Literal(literal),
-            Err(_) => malformed(&words(&[
+            Ok(mut literal) => {
+                literal.set_span(span);
+                TokenTree::Literal(literal)
+            }
+            Err(_) => malformed(&joined(&[
                 &format_args!("{:?}", text),
                 &" is not one literal",
             ])),
         },
-        _ => TokenTree::Literal(Literal::string(text)),
+        // A string.
+        _ => {
+            let mut string = Literal::string(text);
+            string.set_span(span);
+            TokenTree::Literal(string)
+        }
+    }
+}
+
+/// A new tree for a punct token that passed `punct_ok`.
+#[inline(always)]
+fn punct(t: &OutToken, bytes: &[u8], spans: &[Span]) -> TokenTree {
+    let spacing = match t.flag {
+        ZEL_SPACING_JOINT => Spacing::Joint,
+        _ => Spacing::Alone,
     };
-    tree.set_span(span);
-    tree
+    let mut punct = Punct::new(bytes[t.text_off as usize] as char, spacing);
+    punct.set_span(spans[(t.span + 1) as usize]);
+    TokenTree::Punct(punct)
 }
 
 /// A group of the answer, from its delimiter flag and span as checked.
