@@ -253,7 +253,9 @@
 //! `build.rs` compiles with the C++ compiler it finds (`CXX`, else `c++`,
 //! `g++` or `clang++`; MSVC's `cl` on `*-msvc` targets) and links into the
 //! plug-in. `CXXFLAGS` is added to the compiler's flags. The crate itself has
-//! no Rust dependencies.
+//! no Rust dependencies, and no Cargo features for users: `bench-timing` is
+//! unstable, for the project's own benchmarks, and may change or go in any
+//! release.
 
 use proc_macro::TokenStream;
 
