@@ -37,18 +37,14 @@ const TokenStream kU128 = ident_stream("u128");
 /// representations whose values may lie outside `i64`.
 Maybe<Str> wide_repr(const Buffer& input, const TypeDefinition& def) {
   for (const Attribute& attr : def.attrs) {
-    if (attr.leading_colons || attr.path.size() != 1 || input.text(attr.path[0]) != "repr") continue;
-    if (attr.form != Attribute::Form::List) continue;
-    Cursor c(input, attr.args.begin, attr.args.end);
-    Maybe<Pair<uint32_t, Cursor>> group = c.group(Delimiter::Parenthesis);
-    if (!group) continue;
-    for (Cursor in = group->second; !in.eof();) {
-      Maybe<uint32_t> word = in.ident();
-      if (!word) {
-        in.token_tree();
-        continue;
-      }
-      const Str t = input.text(*word);
+    if (attr.form != Attribute::Form::List || attr.leading_colons || attr.path.size() != 1 ||
+        input.text(attr.path[0]) != "repr" || attr.args.empty() ||
+        !input.at(attr.args.begin).is_open(Delimiter::Parenthesis)) {
+      continue;
+    }
+    for (uint32_t i = attr.args.begin; i < attr.args.end; ++i) {
+      if (!input.at(i).is(Entry::Kind::Ident)) continue;
+      const Str t = input.text(i);
       if (t == "u64" || t == "u128" || t == "usize" || t == "i128") return t;
     }
   }
