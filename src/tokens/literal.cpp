@@ -148,6 +148,18 @@ Maybe<String> string_literal_value(Str text) {
   return none;
 }
 
+char32_t next_char(Str value, size_t& p) {
+  char32_t c = 0;
+  const size_t len = decode_utf8(value, p, c);
+  if (len == 0) {
+    // A string literal holds only UTF-8; stand in for each bad byte.
+    ++p;
+    return 0xFFFD;
+  }
+  p += len;
+  return c;
+}
+
 const char* string_escape(char32_t c) {
   switch (c) {
     case '"': return "\\\"";
@@ -165,14 +177,7 @@ String quote_string(Str value) {
   out.reserve(value.size() + 2);
   out += '"';
   for (size_t p = 0; p < value.size();) {
-    char32_t c = 0;
-    size_t len = decode_utf8(value, p, c);
-    if (len == 0) {
-      // A string literal holds only UTF-8; stand in for each bad byte.
-      c = 0xFFFD;
-      len = 1;
-    }
-    p += len;
+    const char32_t c = next_char(value, p);
     if (const char* escape = string_escape(c)) {
       out += escape;
     } else if (is_control(c)) {

@@ -21,6 +21,10 @@ int hex_digit_value(char c);
 /// Appends `\u{...}`: the code point in lowercase hex, without leading zeros.
 void append_unicode_escape(String& out, char32_t c);
 
+/// The character of `value` at byte `p`, moving `p` past it; U+FFFD, one
+/// byte on, where the text is not UTF-8.
+char32_t next_char(Str value, size_t& p);
+
 /// The escape every string literal writes for `c` (`\"`, `\\`, `\n`, `\r`,
 /// `\t`, `\0`), or null for a character that has none.
 const char* string_escape(char32_t c);

@@ -23,14 +23,7 @@ String quote_doc_comment(Str value) {
   out.reserve(value.size() + 2);
   out += '"';
   for (size_t p = 0; p < value.size();) {
-    char32_t c = 0;
-    size_t len = decode_utf8(value, p, c);
-    if (len == 0) {
-      // A string literal holds only UTF-8; stand in for each bad byte.
-      c = 0xFFFD;
-      len = 1;
-    }
-    p += len;
+    const char32_t c = next_char(value, p);
     if (c == '\'') {
       out += "\\'";
     } else if (const char* escape = string_escape(c)) {
