@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,9 +114,12 @@ TEST(FloatMethods, TextOfEachShape) {
 }
 
 TEST(FloatMethods, AllNamesInOrder) {
-  // Every method of the table, once each, in the table's order.
+  // Every method of the table, once each, in the table's order; the trait
+  // has 57 (tests/float.rs checks the names against it).
   std::vector<std::string> expected;
   for (const FloatMethod& m : kFloatMethods) expected.emplace_back(m.name);
+  ASSERT_EQ(expected.size(), 57u);
+  EXPECT_EQ(std::set<std::string>(expected.begin(), expected.end()).size(), expected.size());
   std::vector<std::string> names;
   for (const Method& m : methods_of(expand_source(Derive::Float, kExplicit))) names.push_back(m.name);
   EXPECT_EQ(names, expected);
