@@ -120,8 +120,8 @@
 //! When the traits are reachable under another name (the dependency is
 //! renamed, or another crate re-exports them), say so with
 //! `#[zel_traits = "name"]` on the type. The value is a string holding one
-//! identifier that resolves where the type is defined (`self`, `super` and
-//! `crate` do too; `_` and keywords are refused); the impls then name
+//! identifier that resolves where the type is defined ([Known
+//! limits](#known-limits) says which words it takes); the impls then name
 //! `name::Zero` and so on directly, with no anonymous constant around them.
 //!
 //! ```rust

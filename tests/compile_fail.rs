@@ -1,10 +1,12 @@
 //! Builds the fixture crate of refused definitions, once for each of its
 //! crate roots, and checks the compiler's errors one by one against the
 //! `//~ ERROR message` markers in its source: each marker must get its
-//! message on its own line, and no other error may appear. A module after a line `#[cfg(feature = "repr128")]`, up to its
-//! closing `}` in the first column, holds what the compiler takes from 1.89
-//! on (`#[repr(u128)]` and `#[repr(i128)]` enumerations): its markers count
-//! only where the test turns that feature on.
+//! message on its own line, and no other error may appear.
+//!
+//! A module after a line `#[cfg(feature = "repr128")]`, up to its closing
+//! `}` in the first column, holds what the compiler takes from 1.89 on
+//! (`#[repr(u128)]` and `#[repr(i128)]` enumerations): its markers count only
+//! where the test turns that feature on.
 
 mod support;
 
