@@ -1,4 +1,4 @@
-//! Compiles the C++ core (every `src/**/*.cpp`) into a static library and
+//! Compiles the C++ core (every `cpp/**/*.cpp`) into a static library and
 //! links it, with the C++ standard library, into the plug-in.
 //!
 //! Deliberately free of dependencies: it only needs a C++17 compiler and an
@@ -14,41 +14,30 @@ use std::process::{self, Command, Output, Stdio};
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
-    // A folder makes cargo look at everything beneath it, new files too.
-    println!("cargo:rerun-if-changed=src");
+    // A folder makes cargo look at everything beneath it, new files too; the
+    // Rust crate in `src/` is not the script's business.
+    println!("cargo:rerun-if-changed=cpp");
     let build = Build::from_cargo();
     let compiler = find_compiler(&build);
     let command = compile_command(&build, &compiler);
-    let sources = read_sources(&build.src);
-    let parts = unit_count(sources.cpp.len());
-    let units = unity_texts(sources.cpp, parts);
-
-    let fingerprint = fingerprint(&compiler, &command, sources.hash, &units);
-    let stamp = build.out.join("core.fingerprint");
+    let sources = read_sources(&build.core);
+    let parts = unit_count(sources.len());
+    let units = unity_texts(sources, parts);
     let lib = build.out.join(if build.msvc_target {
         "zel_core.lib" // the MSVC linker looks for `NAME.lib`, whoever compiled
     } else {
         "libzel_core.a"
     });
-    // Cargo reruns this script when anything in `src/` changes, the Rust
-    // files too: the core is rebuilt only when what it is built from did.
-    let built = lib.exists()
-        && match fs::read_to_string(&stamp) {
-            Ok(old) => old == fingerprint,
-            Err(_) => false,
-        };
-    if !built {
-        compile_units(&build, &compiler, &command, &units);
-        check_objects(&build, &compiler, &command, units.len());
-        archive(&build, &compiler, &lib, units.len());
-        write(&stamp, &fingerprint);
-    }
+    compile_units(&build, &compiler, &command, &units);
+    check_objects(&build, &compiler, &command, units.len());
+    archive(&build, &compiler, &lib, units.len());
     link(&build);
 }
 
 /// What cargo tells the script about the build.
 struct Build {
-    src: PathBuf,
+    /// The C++ core's folder.
+    core: PathBuf,
     out: PathBuf,
     /// Where the unity files are written and compiled.
     unity: PathBuf,
@@ -72,7 +61,7 @@ impl Build {
         };
         let out = PathBuf::from(var("OUT_DIR"));
         Build {
-            src: PathBuf::from(var("CARGO_MANIFEST_DIR")).join("src"),
+            core: PathBuf::from(var("CARGO_MANIFEST_DIR")).join("cpp"),
             unity: out.join("unity"),
             out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
@@ -152,8 +141,6 @@ struct Compiler {
     /// The program and the arguments that came with it, as in
     /// `CXX="ccache c++"`.
     words: Vec<String>,
-    /// The first line it printed when asked for its version.
-    version: String,
     msvc: bool,
 }
 
@@ -176,25 +163,15 @@ fn find_compiler(build: &Build) -> Compiler {
         }
         let mut probe = command(&words);
         // `cl` knows no --version and fails without input: that it starts is
-        // enough, and it names its version on stderr.
-        probe.arg(if build.msvc_target { "/?" } else { "--version" });
-        let output = match probe.output() {
-            Ok(output) => output,
-            Err(_) => continue,
-        };
-        // Where the version line comes first: `cl` prints its help on
-        // stdout and its version on stderr.
-        let (first, second) = if build.msvc_target {
-            (&output.stderr, &output.stdout)
-        } else {
-            (&output.stdout, &output.stderr)
-        };
-        let printed =
-            String::from_utf8_lossy(first).into_owned() + &String::from_utf8_lossy(second);
-        let version = match printed.split('\n').find(|line| !blank(line)) {
-            Some(line) => line.to_string(),
-            None => String::new(),
-        };
+        // enough.
+        probe
+            .arg(if build.msvc_target { "/?" } else { "--version" })
+            .stdin(Stdio::null())
+            .stdout(Stdio::null())
+            .stderr(Stdio::null());
+        if probe.status().is_err() {
+            continue;
+        }
         let name = match Path::new(&words[0]).file_stem() {
             Some(stem) => stem.to_string_lossy().to_lowercase(),
             None => String::new(),
@@ -204,7 +181,6 @@ fn find_compiler(build: &Build) -> Compiler {
         let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
         return Compiler {
             msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
-            version,
             words,
         };
     }
@@ -260,7 +236,7 @@ fn compile_command(build: &Build, compiler: &Compiler) -> Vec<String> {
     command
 }
 
-/// `src/` as seen from the folder the unity files are compiled in: relative
+/// `cpp/` as seen from the folder the unity files are compiled in: relative
 /// where it can be, so that the command and what the preprocessor prints name
 /// no checkout, and a compiler cache can hit for another checkout of the same
 /// sources (with the target folder at the same place inside it, as cargo's
@@ -270,7 +246,7 @@ fn include_root(build: &Build) -> String {
         fail_on("create", &build.unity, e);
     }
     // Resolved first, since `..` leaves a symbolic link's target, not the link.
-    if let (Ok(from), Ok(to)) = (fs::canonicalize(&build.unity), fs::canonicalize(&build.src)) {
+    if let (Ok(from), Ok(to)) = (fs::canonicalize(&build.unity), fs::canonicalize(&build.core)) {
         let mut up = PathBuf::new();
         for base in from.ancestors() {
             if let Ok(rest) = to.strip_prefix(base) {
@@ -284,36 +260,26 @@ fn include_root(build: &Build) -> String {
     }
     // On another drive, or not UTF-8 on the way there: the absolute path,
     // which is, as cargo's variables are.
-    build.src.to_string_lossy().into_owned()
+    build.core.to_string_lossy().into_owned()
 }
 
-/// The core's files: its `.cpp` sources, and a hash of every file.
-struct Sources {
-    cpp: Vec<Source>,
-    /// Summed per file, so that the order folders are read in does not matter.
-    hash: u64,
-}
-
-/// A `.cpp` file of the core: its path under `src/`, with `/` between
+/// A `.cpp` file of the core: its path under `cpp/`, with `/` between
 /// folders, and its size.
 struct Source {
     name: String,
-    size: usize,
+    size: u64,
 }
 
-/// Every `.cpp`, `.h` and `.inc` file under `src`.
-fn read_sources(src: &Path) -> Sources {
-    let mut sources = Sources {
-        cpp: Vec::new(),
-        hash: 0,
-    };
-    add_sources(src, "", &mut sources);
+/// Every `.cpp` file under `core`.
+fn read_sources(core: &Path) -> Vec<Source> {
+    let mut sources = Vec::new();
+    add_sources(core, "", &mut sources);
     sources
 }
 
-/// Adds the files of `dir`, whose path under `src/` is `prefix`, and of the
-/// folders beneath it.
-fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
+/// Adds the `.cpp` files of `dir`, whose path under `cpp/` is `prefix`, and
+/// of the folders beneath it.
+fn add_sources(dir: &Path, prefix: &str, sources: &mut Vec<Source>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
         Err(e) => fail_on("read", dir, e),
@@ -327,19 +293,12 @@ fn add_sources(dir: &Path, prefix: &str, sources: &mut Sources) {
         let name = format!("{}{}", prefix, entry.file_name().to_string_lossy());
         if path.is_dir() {
             add_sources(&path, &(name + "/"), sources);
-        } else if name.ends_with(".cpp") || name.ends_with(".h") || name.ends_with(".inc") {
-            let text = match fs::read(&path) {
-                Ok(text) => text,
+        } else if name.ends_with(".cpp") {
+            let size = match entry.metadata() {
+                Ok(meta) => meta.len(),
                 Err(e) => fail_on("read", &path, e),
             };
-            let hash = fnv1a(fnv1a(FNV_OFFSET, name.as_bytes()), &text);
-            sources.hash = sources.hash.wrapping_add(hash);
-            if name.ends_with(".cpp") {
-                sources.cpp.push(Source {
-                    name,
-                    size: text.len(),
-                });
-            }
+            sources.push(Source { name, size });
         }
     }
 }
@@ -362,7 +321,7 @@ fn unit_count(sources: usize) -> usize {
 /// better): largest first, each into the smallest file so far. Because
 /// sources share a translation unit in some groupings and not in others, a
 /// file-local name (`static`, anonymous namespace) must be unique across all
-/// of `src/`. The includes are relative to the `-I` root, so the same sources
+/// of `cpp/`. The includes are relative to the `-I` root, so the same sources
 /// give the same texts in any checkout, which lets compiler caches hit.
 fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
     let mut texts = Vec::new();
@@ -392,31 +351,6 @@ fn unity_texts(mut left: Vec<Source>, parts: usize) -> Vec<String> {
         texts[smallest] += &format!("#include \"{}\"\n", source.name);
     }
     texts
-}
-
-/// What the library is built from: the compiler (the one found on `PATH`
-/// too, by its version line), the command, every source and the unity files.
-fn fingerprint(compiler: &Compiler, command: &[String], sources: u64, units: &[String]) -> String {
-    let mut text = format!("version: {}\ncommand:", compiler.version);
-    for word in command {
-        text += &format!(" {:?}", word);
-    }
-    text += &format!("\nsources: {:016x}\n", sources);
-    for unit in units {
-        text += "unit:\n";
-        text += unit;
-    }
-    text
-}
-
-const FNV_OFFSET: u64 = 0xcbf2_9ce4_8422_2325;
-
-/// Continues the 64-bit FNV-1a `hash` over `bytes`, then a zero byte.
-fn fnv1a(mut hash: u64, bytes: &[u8]) -> u64 {
-    for byte in bytes {
-        hash = (hash ^ u64::from(*byte)).wrapping_mul(0x0100_0000_01b3);
-    }
-    hash.wrapping_mul(0x0100_0000_01b3)
 }
 
 /// The name of unity file `i`'s object, in `build.unity`.

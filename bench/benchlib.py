@@ -84,13 +84,19 @@ def instructions(cmd, cwd=None, cpus=None):
     return max(int(c.replace(",", "")) for c in counts)
 
 
+def core_dir(tree=REPO):
+    """A tree's C++ core: cpp/ now, src/ in trees before the two wings."""
+    path = os.path.join(tree, "cpp")
+    return path if os.path.isdir(path) else os.path.join(tree, "src")
+
+
 def bridge_header(tree=REPO):
-    """A tree's bridge.h: src/request/ now, src/frame/ in older trees."""
-    for folder in ("request", "frame"):
-        path = os.path.join(tree, "src", folder, "bridge.h")
+    """A tree's bridge.h: cpp/abi/ now, src/request/ or src/frame/ in older trees."""
+    for path in (("cpp", "abi"), ("src", "request"), ("src", "frame")):
+        path = os.path.join(tree, *path, "bridge.h")
         if os.path.exists(path):
             return path
-    raise SystemExit("no bridge.h under {}/src".format(tree))
+    raise SystemExit("no bridge.h in {}".format(tree))
 
 
 def derive_names(tree=REPO):

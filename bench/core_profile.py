@@ -35,7 +35,7 @@ import tempfile
 import benchlib as B
 
 FLAGS = B.core_flags()
-SRC = os.path.join(B.REPO, "src")
+SRC = B.core_dir()
 
 
 def sources():
@@ -122,7 +122,7 @@ def compare_units(args):
         files = []  # (variant, unit file, its folder, compile command)
         for label, crate in variants:
             unity = unity_files(crate, os.path.join(scratch, label + "-target"))
-            flags = FLAGS + ["-I", os.path.join(crate, "src")]
+            flags = FLAGS + ["-I", B.core_dir(crate)]
             for unit in sorted(glob.glob(os.path.join(unity, "unit*.cpp"))):
                 name = os.path.basename(unit)
                 files.append((label, name, unity, ["c++"] + flags + ["-c", name, "-o", os.path.join(scratch, "u.o")]))

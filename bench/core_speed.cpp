@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "request/bridge.h"
+#include "abi/bridge.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The C++ core alone, this tree against a git revision, side by side.
 
-Each tree's `src/**/*.cpp` is compiled, with the flags of that tree's
+Each tree's core (`cpp/**/*.cpp`) is compiled, with the flags of that tree's
 build.rs (GNU style), together with the driver `core_speed.cpp` into one
 executable per tree. The driver calls only the C entry point
 `zel_derive_expand`, so any revision with the same C ABI and derive
@@ -130,12 +130,12 @@ def abi(tree):
 
 
 def compile_tree(cxx, tree, flags, out_dir, pool):
-    """Starts compiling every .cpp under the tree's src/ and the driver, one
+    """Starts compiling every .cpp of the tree's core and the driver, one
     object each; returns the objects and the jobs."""
-    sources = [os.path.join(d, f) for d, _, files in os.walk(os.path.join(tree, "src")) for f in files
+    sources = [os.path.join(d, f) for d, _, files in os.walk(B.core_dir(tree)) for f in files
                if f.endswith(".cpp")] + [DRIVER]
     os.makedirs(out_dir)
-    include = ["-I", os.path.join(tree, "src")]
+    include = ["-I", B.core_dir(tree)]
     objects, jobs = [], []
     for i, src in enumerate(sorted(sources)):
         obj = os.path.join(out_dir, "{}-{}.o".format(i, os.path.basename(src)[:-4]))

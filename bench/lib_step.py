@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The lib step of a clean build alone: rustc compiling `src/lib.rs` (with
-`src/request/host.rs`) as a user's `cargo build` runs it, against the floor
+`src/host.rs`) as a user's `cargo build` runs it, against the floor
 crate's and, side by side, another tree's.
 
 For each crate, one clean `cargo build -v` of a throwaway user crate gives

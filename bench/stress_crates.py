@@ -5,8 +5,8 @@ Each case comes in four variants with the same type definitions:
   ours   the derives of zel_derive
   floor  the same derive attributes, served by the floor crate (empty output)
   hand   no derives; their output written out by hand (the text below mirrors
-         the templates in src/arith, src/convert, src/float and expand's
-         `const _` block; Float's methods come from src/float/methods.h)
+         the templates in cpp/arith, cpp/convert, cpp/float and expand's
+         `const _` block; Float's methods come from cpp/float/methods.h)
   bare   no derives and no impls: the types alone
 
 Two checks that `hand` is what the derives write:
@@ -131,11 +131,11 @@ def signed(name, inner):
 @functools.lru_cache(maxsize=None)
 def float_methods():
     """Float's methods in emitted order, with the shape of each signature:
-    the table of src/float/methods.h."""
-    with open(os.path.join(B.REPO, "src", "float", "methods.h"), encoding="utf-8") as f:
+    the table of cpp/float/methods.h."""
+    with open(os.path.join(B.core_dir(), "float", "methods.h"), encoding="utf-8") as f:
         table = re.findall(r'\{"(\w+)", FloatShape::(\w+)\}', f.read())
     if not table:
-        raise SystemExit("no method table in src/float/methods.h")
+        raise SystemExit("no method table in cpp/float/methods.h")
     return table
 
 

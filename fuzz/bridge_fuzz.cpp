@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "request/bridge.h"
+#include "abi/bridge.h"
 #include "support/derives.h"
 #include "support/lexer.h"
 #include "support/print.h"

@@ -24,7 +24,7 @@
 #define ZEL_HAVE_PTHREAD 1
 #endif
 
-#include "request/bridge.h"
+#include "abi/bridge.h"
 #include "support/source_file.h"
 #include "support/std_types.h"
 

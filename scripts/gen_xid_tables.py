@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes src/tokens/xid_tables.inc: sorted, merged code point ranges of
-XID_Start and XID_Continue, for a binary search in src/tokens/ident.cpp.
+"""Writes cpp/tokens/xid_tables.inc: sorted, merged code point ranges of
+XID_Start and XID_Continue, for a binary search in cpp/tokens/ident.cpp.
 
 Usage: gen_xid_tables.py [DerivedCoreProperties.txt] [output]
 """
@@ -9,7 +9,7 @@ import re
 import sys
 
 DEFAULT_INPUT = "/usr/share/unicode/DerivedCoreProperties.txt"
-DEFAULT_OUTPUT = "src/tokens/xid_tables.inc"
+DEFAULT_OUTPUT = "cpp/tokens/xid_tables.inc"
 PROPERTIES = (("XID_Start", "kXidStart"), ("XID_Continue", "kXidContinue"))
 
 
@@ -50,7 +50,7 @@ def merge(ranges):
 def render(header, tables):
     """The text of a table file: `header` comment lines, then each
     (label, array name, ranges) as a string of six bytes a range (see
-    src/tokens/code_ranges.h), four ranges a line."""
+    cpp/tokens/code_ranges.h), four ranges a line."""
     lines = [f"// {line}" for line in header]
     lines.append("// Sorted, disjoint, non-adjacent inclusive ranges, as `in_ranges` reads them.")
     for label, array, rs in tables:

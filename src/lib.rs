@@ -264,11 +264,7 @@ use proc_macro::TokenStream;
 #[doc = include_str!("../README.md")]
 struct ReadmeDoctests;
 
-mod request {
-    pub(crate) mod host;
-}
-
-use request::host;
+mod host;
 
 /// The derives in the core's numbering: a variant's position is the number
 /// the core receives, so the order must not change.

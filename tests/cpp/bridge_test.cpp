@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "request/bridge.h"
+#include "abi/bridge.h"
 #include "request/derive.h"
 
 namespace zel {

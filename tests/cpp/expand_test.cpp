@@ -2,7 +2,7 @@
 // order each derive follows, and parse errors rendered as compile errors.
 #include <gtest/gtest.h>
 
-#include "request/newtype.h"
+#include "derive/newtype.h"
 #include "support.h"
 #include "support/derives.h"
 #include "syntax/parser.h"

@@ -2,7 +2,7 @@
 // and the wrapping of impls around it.
 #include <gtest/gtest.h>
 
-#include "request/trait_crate.h"
+#include "derive/trait_crate.h"
 #include "support.h"
 #include "syntax/parser.h"
 

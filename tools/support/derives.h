@@ -1,5 +1,5 @@
 // The derives by name, for the tools, the tests and the fuzzer, from the one
-// list in request/bridge.h.
+// list in abi/bridge.h.
 #pragma once
 
 #include "request/derive.h"
