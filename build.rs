@@ -4,7 +4,8 @@
 //! Deliberately free of dependencies: it only needs a C++17 compiler and an
 //! archiver, which it runs as child processes. What it builds for comes from
 //! cargo's variables, never from `cfg!`, which would describe the machine
-//! running this script.
+//! running this script; only the search for MSVC, which looks at that
+//! machine, is Windows-only (`build/windows.rs`).
 
 use std::env;
 use std::fs;

@@ -9,8 +9,8 @@
 #include <string.h>
 #include <windows.h>
 
-static int write_file(const char *path, const void *bytes, size_t size) {
-  FILE *file = fopen(path, "wb");
+static int write_file(const char* path, const void* bytes, size_t size) {
+  FILE* file = fopen(path, "wb");
   if (!file || fwrite(bytes, 1, size, file) != size || fclose(file) != 0) {
     fprintf(stderr, "stand-in: cannot write %s\n", path);
     return 1;
@@ -19,20 +19,20 @@ static int write_file(const char *path, const void *bytes, size_t size) {
 }
 
 /* The COFF Machine of an architecture folder's name. */
-static unsigned machine(const char *folder) {
+static unsigned machine(const char* folder) {
   if (_stricmp(folder, "x86") == 0) return 0x14c;
   if (_stricmp(folder, "arm64") == 0) return 0xaa64;
   return 0x8664;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   char self[MAX_PATH];
   DWORD length = GetModuleFileNameA(NULL, self, sizeof self);
   if (length == 0 || length >= sizeof self) return 3;
-  char *name = strrchr(self, '\\') + 1;
-  const char *log_path = getenv("ZEL_FAKE_LOG");
-  const char *include = getenv("INCLUDE");
-  FILE *log = log_path ? fopen(log_path, "a") : NULL;
+  char* name = strrchr(self, '\\') + 1;
+  const char* log_path = getenv("ZEL_FAKE_LOG");
+  const char* include = getenv("INCLUDE");
+  FILE* log = log_path ? fopen(log_path, "a") : NULL;
   if (log) {
     fprintf(log, "RUN %s\n", self);
     for (int i = 1; i < argc; i++) fprintf(log, "ARG %s\n", argv[i]);
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     fclose(log);
   }
   if (_stricmp(name, "vswhere.exe") == 0) {
-    const char *installation = getenv("ZEL_FAKE_VS");
+    const char* installation = getenv("ZEL_FAKE_VS");
     if (installation && *installation) printf("%s\r\n", installation);
     return 0;
   }
@@ -62,16 +62,18 @@ int main(int argc, char **argv) {
     return 2;
   }
   name[-1] = '\0';
-  const char *folder = strrchr(self, '\\') + 1;
+  const char* folder = strrchr(self, '\\') + 1;
   unsigned char header[20] = {0};
   header[0] = (unsigned char)(machine(folder) & 0xff);
   header[1] = (unsigned char)(machine(folder) >> 8);
   const char *source = NULL, *object = NULL;
   for (int i = 1; i < argc; i++) {
-    if (strncmp(argv[i], "/Fo", 3) == 0) object = argv[i] + 3;
-    else if (argv[i][0] != '/') source = argv[i];
+    if (strncmp(argv[i], "/Fo", 3) == 0)
+      object = argv[i] + 3;
+    else if (argv[i][0] != '/')
+      source = argv[i];
   }
-  FILE *input = source ? fopen(source, "rb") : NULL;
+  FILE* input = source ? fopen(source, "rb") : NULL;
   if (!input || !object) {
     fprintf(stderr, "stand-in cl: no source to read or no /Fo\n");
     return 2;
