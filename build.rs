@@ -192,10 +192,24 @@ fn find_compiler(build: &Build) -> Compiler {
         // The flag style follows the compiler's family, known by its name;
         // only a compiler of unknown name takes the target's.
         let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
+        let msvc = name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu);
+        // MSVC's and LLVM's archivers sit beside their compilers.
+        let mut archiver = None;
+        match Path::new(&words[0]).parent() {
+            Some(dir) if msvc && !dir.as_os_str().is_empty() => {
+                for name in ["lib.exe", "llvm-lib.exe", "llvm-lib"] {
+                    let path = dir.join(name);
+                    if archiver.is_none() && path.is_file() {
+                        archiver = Some(path.to_string_lossy().into_owned());
+                    }
+                }
+            }
+            _ => {}
+        }
         return Compiler {
-            msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
+            msvc,
             words,
-            archiver: None,
+            archiver,
         };
     }
     // A loop, since `[String]::join` costs more to compile than this function.
