@@ -5,7 +5,7 @@
 //! archiver, which it runs as child processes. What it builds for comes from
 //! cargo's variables, never from `cfg!`, which would describe the machine
 //! running this script; only the search for MSVC, which looks at that
-//! machine, is Windows-only (`build/windows.rs`).
+//! machine, is Windows-only (`build_windows.rs`).
 
 use std::env;
 use std::fs;
@@ -14,7 +14,7 @@ use std::path::{Path, PathBuf};
 use std::process::{self, Command, Output, Stdio};
 
 #[cfg(windows)]
-#[path = "build/windows.rs"]
+#[path = "build_windows.rs"]
 mod windows;
 
 fn main() {
@@ -193,19 +193,11 @@ fn find_compiler(build: &Build) -> Compiler {
         // only a compiler of unknown name takes the target's.
         let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
         let msvc = name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu);
-        // MSVC's and LLVM's archivers sit beside their compilers.
-        let mut archiver = None;
-        match Path::new(&words[0]).parent() {
-            Some(dir) if msvc && !dir.as_os_str().is_empty() => {
-                for name in ["lib.exe", "llvm-lib.exe", "llvm-lib"] {
-                    let path = dir.join(name);
-                    if archiver.is_none() && path.is_file() {
-                        archiver = Some(path.to_string_lossy().into_owned());
-                    }
-                }
-            }
-            _ => {}
-        }
+        let archiver = if msvc {
+            archiver_beside(&words[0])
+        } else {
+            None
+        };
         return Compiler {
             msvc,
             words,
@@ -238,6 +230,22 @@ fn find_compiler(build: &Build) -> Compiler {
          Install one, or set CXX to the one to use:\n{}",
         tried, install
     ))
+}
+
+/// The archiver beside an MSVC or LLVM compiler at `program`, where each
+/// installation has it.
+fn archiver_beside(program: &str) -> Option<String> {
+    let dir = Path::new(program).parent()?;
+    if dir.as_os_str().is_empty() {
+        return None; // found on PATH, where the archiver is looked for anyway
+    }
+    for name in ["lib.exe", "llvm-lib.exe", "llvm-lib"] {
+        let path = dir.join(name);
+        if path.is_file() {
+            return Some(path.to_string_lossy().into_owned());
+        }
+    }
+    None
 }
 
 /// The command every unity file is compiled with, but for the file's names:
