@@ -7,24 +7,24 @@ use std::os::windows::process::CommandExt;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Stdio};
 
-/// The compiler of the newest Visual Studio or Build Tools with the C++
-/// tools for the target, with `INCLUDE`, `LIB` and `PATH` set for it and its
-/// `lib.exe`; none inside a Developer Prompt for the target, whose `cl` is on
-/// `PATH` already. Fails in a prompt for another architecture, whose `cl`
-/// would build objects rustc's linker skips without a word.
+/// The `cl.exe` of the newest Visual Studio or Build Tools with the C++
+/// tools for the target, with the `INCLUDE`, `LIB` and `PATH` it needs set
+/// for this process. None inside a Developer Prompt for the target, whose
+/// `cl` is on `PATH`; a prompt for another architecture fails the build,
+/// since its objects would be skipped by the linker without a word.
 pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
-    let arch = cfg_arch();
+    let arch = target_arch();
     println!("cargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH");
     if let Ok(prompt) = env::var("VSCMD_ARG_TGT_ARCH") {
         if prompt.eq_ignore_ascii_case(arch) {
             return None;
         }
         fail(&format!(
-            "this is a Developer Command Prompt for {} (VSCMD_ARG_TGT_ARCH={}), whose cl builds \
-             objects that cannot be linked into {}'s plug-in.\n\
+            "this is a Developer Command Prompt for {} (VSCMD_ARG_TGT_ARCH={}): its cl builds \
+             {} objects, which the plug-in for {} cannot link.\n\
              Build from the \"{} Native Tools Command Prompt\" or a plain shell instead, or set \
              CXX to a compiler for {}.",
-            prompt, prompt, build.target, arch, build.target
+            prompt, prompt, prompt, build.target, arch, build.target
         ));
     }
     let installation = newest_installation(arch)?;
@@ -41,20 +41,21 @@ pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
         .stderr(Stdio::null())
         .output()
         .ok()?;
-    let mut path = None;
+    let mut tools_env = Vec::new();
     for line in String::from_utf8_lossy(&output.stdout).lines() {
         if let Some((name, value)) = line.split_once('=') {
             let name = name.to_ascii_uppercase();
-            if name == "PATH" {
-                path = Some(value.to_string());
-            }
             if name == "PATH" || name == "INCLUDE" || name == "LIB" || name == "LIBPATH" {
-                env::set_var(name, value);
+                tools_env.push((name, value.to_string()));
             }
         }
     }
-    let path = path?;
-    let cl = find_on(&path, "cl.exe")?.to_string_lossy().into_owned();
+    let path = &tools_env.iter().find(|(name, _)| name == "PATH")?.1;
+    let cl = find_on(path, "cl.exe")?.to_string_lossy().into_owned();
+    // The children inherit them: cl, and the archiver beside it.
+    for (name, value) in &tools_env {
+        env::set_var(name, value);
+    }
     Some(Compiler {
         archiver: archiver_beside(&cl),
         words: vec![cl],
@@ -63,7 +64,7 @@ pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
 }
 
 /// The target's architecture in Visual Studio's words.
-fn cfg_arch() -> &'static str {
+fn target_arch() -> &'static str {
     match super::cfg("TARGET_ARCH").as_str() {
         "x86" => "x86",
         "aarch64" => "arm64",
@@ -91,10 +92,10 @@ fn vcvarsall_arch(arch: &str) -> String {
 fn newest_installation(arch: &str) -> Option<PathBuf> {
     let files = env::var_os("ProgramFiles(x86)").or_else(|| env::var_os("ProgramFiles"))?;
     let vswhere = Path::new(&files).join(r"Microsoft Visual Studio\Installer\vswhere.exe");
-    let tools = if arch == "arm64" || arch == "arm" {
-        "Microsoft.VisualStudio.Component.VC.Tools.ARM64"
-    } else {
-        "Microsoft.VisualStudio.Component.VC.Tools.x86.x64"
+    let tools = match arch {
+        "arm64" => "Microsoft.VisualStudio.Component.VC.Tools.ARM64",
+        "arm" => "Microsoft.VisualStudio.Component.VC.Tools.ARM",
+        _ => "Microsoft.VisualStudio.Component.VC.Tools.x86.x64",
     };
     let output = Command::new(vswhere)
         .args(["-latest", "-products", "*", "-requires", tools])
