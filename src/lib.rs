@@ -251,7 +251,8 @@
 //!
 //! Each derive is one call into an expansion core written in C++17, which
 //! `build.rs` compiles with the C++ compiler it finds (`CXX`, else `c++`,
-//! `g++` or `clang++`; MSVC's `cl` on `*-msvc` targets) and links into the
+//! `g++` or `clang++`; on `*-msvc` targets MSVC's `cl`, found through Visual
+//! Studio's installer when no Developer Prompt is open) and links into the
 //! plug-in. `CXXFLAGS` is added to the compiler's flags. The crate itself has
 //! no Rust dependencies, and no Cargo features for users: `bench-timing` is
 //! unstable, for the project's own benchmarks, and may change or go in any
