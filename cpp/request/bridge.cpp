@@ -134,7 +134,7 @@ ZEL_COLD uint32_t refuse(void* sink, ZelDeliver deliver, Str before, Maybe<size_
 }
 
 // A refusal as the compiler's error at its culprit: the tokens of a parse error.
-ZEL_COLD TokenStream refusal(const Buffer& input, const Abort& a) {
+ZEL_COLD TokenStream refusal_tokens(const Buffer& input, const Abort& a) {
   ParseError error{a.message, kCallSite, kCallSite};
   if (a.culprit) {
     error.start = static_cast<Span>(a.culprit->first);
@@ -150,7 +150,7 @@ TokenStream expand_or_refuse(Derive derive, const Buffer& input) {
     return expand(derive, input);
   } catch (const Abort& a) {
     if (a.internal) throw;
-    return refusal(input, a);
+    return refusal_tokens(input, a);
   }
 }
 
