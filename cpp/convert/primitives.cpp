@@ -101,7 +101,8 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
     abort_request({"`", forms.trait, "` can be applied only to unitary enums and newtypes, ",
-                   input.written(def.name), "::", input.written(v.name), " is either struct or tuple"});
+                   input.written(def.name), "::", input.written(v.name), " is either struct or tuple"},
+                  {v.name, v.name});
   }
   TokenStream out = forms.of_enum(input, def, name, path);
   append_fit_checks(out, input, def, name);
