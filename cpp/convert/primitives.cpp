@@ -18,11 +18,13 @@ namespace {
 
 const PrimitiveIdents kPrimitiveTypeIdents("");
 
+constexpr unsigned long long kI64Max = 9223372036854775807ULL;
+
 // The conversions read a discriminant as `i64`: one outside it would wrap, so
 // a representation that can hold such values gets a check of the variants
 // whose discriminant the tokens alone do not show to fit. One constant per
-// derive holds them all: an item or an `assert!` per variant made the
-// compiler several times slower on a large enumeration. It compares in a type
+// derive holds them all, since the compiler pays far more for an item or an
+// `assert!` per variant than for an array element. It compares in a type
 // that holds both the representation and `i64::MAX` (`u64` for `usize` too,
 // which is never wider), so nothing wraps there.
 const Quote kFitCheck(R"(
@@ -72,15 +74,15 @@ Maybe<Str> wide_repr(const Buffer& input, const TypeDefinition& def) {
 /// The value of a discriminant written as an integer literal, or a `-` and
 /// one, when it lies in `i64`; nothing for any other expression.
 Maybe<long long> literal_in_i64(const Buffer& input, Range expr) {
-  constexpr unsigned long long kMax = 9223372036854775807ULL;
   const bool negative = expr.end - expr.begin == 2 && input.at(expr.begin).is(Entry::Kind::Punct) &&
                         input.text(expr.begin) == "-";
   const uint32_t literal = negative ? expr.begin + 1 : expr.begin;
   if (expr.end - literal != 1 || !input.at(literal).is(Entry::Kind::Literal)) return none;
-  const Maybe<unsigned long long> v = integer_literal_value(input.text(literal), negative ? kMax + 1 : kMax);
+  const Maybe<unsigned long long> v =
+      integer_literal_value(input.text(literal), negative ? kI64Max + 1 : kI64Max);
   if (!v) return none;
   if (!negative) return static_cast<long long>(*v);
-  return *v == kMax + 1 ? -static_cast<long long>(kMax) - 1 : -static_cast<long long>(*v);
+  return *v == kI64Max + 1 ? -static_cast<long long>(kI64Max) - 1 : -static_cast<long long>(*v);
 }
 
 /// Appends, for an enumeration whose representation may hold values outside
@@ -98,7 +100,7 @@ void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefiniti
   Maybe<long long> next = 0LL;
   for (const Variant& v : def.variants) {
     const Maybe<long long> value = v.discriminant.empty() ? next : literal_in_i64(input, v.discriminant);
-    next = value && *value != 9223372036854775807LL ? Maybe<long long>(*value + 1) : none;
+    next = value && *value != static_cast<long long>(kI64Max) ? Maybe<long long>(*value + 1) : none;
     if (value) continue;
     unproven.push_back(input_token(v.name));
     messages.emplace_back();
