@@ -241,17 +241,19 @@
 //! - Enumeration discriminants must fit in `i64`: the conversions read every
 //!   discriminant through a cast to `i64`. An enumeration whose `#[repr]` can
 //!   hold other values (`u64`, `usize`, `u128`, `i128`) gets, from
-//!   `FromPrimitive` and `ToPrimitive`, a constant assertion per variant, so
-//!   a discriminant outside `i64` is a compile error at its variant instead
-//!   of a conversion that wraps; values up to `i64::MAX` convert as usual,
-//!   `from_u64` and `to_u64` included. Other representations cannot hold
-//!   such values and get no assertion.
+//!   `FromPrimitive` and `ToPrimitive`, a constant that checks each
+//!   discriminant not written as an integer literal in `i64` (nor following
+//!   one), so a discriminant outside `i64` is a compile error instead of a
+//!   conversion that wraps. The error stands at the derive and names the
+//!   first variant that does not fit. Values up to `i64::MAX` convert as
+//!   usual, `from_u64` and `to_u64` included. Other representations cannot
+//!   hold such values and get no check.
 //!
 //!   ```compile_fail,E0080
-//!   #[derive(zel_derive::FromPrimitive)]
+//!   #[derive(zel_derive::FromPrimitive)] // error: the discriminant of `Big::A` does not fit in `i64`, ...
 //!   #[repr(u64)]
 //!   enum Big {
-//!       A = u64::MAX, // error: the discriminant of `Big::A` does not fit in `i64`, ...
+//!       A = u64::MAX,
 //!       B = 5,
 //!   }
 //!   ```

@@ -83,11 +83,11 @@ fn every_refusal_gives_its_message_at_its_culprit() {
     check_fixture("src/lib.rs", 100);
 }
 
-/// A discriminant outside `i64` fails to compile at its variant. These
-/// definitions are built on their own: older compilers (1.63) evaluate no
-/// constant in a crate where a derive has already failed.
+/// A discriminant outside `i64` fails to compile at its derive, naming the
+/// variant. These definitions are built on their own: older compilers (1.63)
+/// evaluate no constant in a crate where a derive has already failed.
 #[test]
-fn discriminants_outside_i64_fail_at_their_variant() {
+fn discriminants_outside_i64_fail_naming_their_variant() {
     check_fixture("src/discriminants.rs", 2);
 }
 
