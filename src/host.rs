@@ -52,6 +52,7 @@ wire! {
     ZEL_DELIM_BRACKET: u8 = 2;
     ZEL_DELIM_NONE: u8 = 3;
     ZEL_SPAN_CALL_SITE: i32 = -1;
+    ZEL_SPAN_MIXED_SITE: i32 = -2;
     ZEL_OK: u32 = 0;
     ZEL_ABORT: u32 = 1;
     ZEL_ABORT_NO_TEXT: u32 = 2;
@@ -217,8 +218,9 @@ struct Flat {
     /// The tree behind each entry; behind the end of a group, a stand-in
     /// that `check_token` never lets be re-emitted.
     trees: Vec<TokenTree>,
-    /// The call site's span, then each entry's (of a group's end, the
-    /// closing one), read once: the output asks for a few of them many times.
+    /// The mixed site's span, the call site's, then each entry's (of a
+    /// group's end, the closing one), read once: the output asks for a few
+    /// of them many times. Span `s` of the wire is at `s - ZEL_SPAN_MIXED_SITE`.
     spans: Vec<Span>,
 }
 
@@ -248,6 +250,7 @@ fn flatten(input: TokenStream) -> Flat {
         trees: Vec::new(),
         spans: Vec::new(),
     };
+    flat.spans.push(Span::mixed_site());
     flat.spans.push(Span::call_site());
     // The delimiter and closing span of the group each level belongs to; the
     // outermost level has none.
@@ -512,10 +515,10 @@ fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     ])
 }
 
-/// Whether a token's span is the call site or an input entry's.
+/// Whether a token's span is the mixed site, the call site or an input entry's.
 #[inline(always)]
 fn span_ok(t: &OutToken, entries: usize) -> bool {
-    t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries as i64
+    t.span >= ZEL_SPAN_MIXED_SITE && (t.span as i64) < entries as i64
 }
 
 /// The short check of a punct token: one byte of punctuation, so within
@@ -571,7 +574,7 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     let tokens: &[OutToken] = &reply.tokens;
     let entries: &[InEntry] = &flat.entries;
     let inputs: &[TokenTree] = &flat.trees;
-    // The call site's span, then each input entry's: index `span + 1`.
+    // The mixed site's span, the call site's, then each input entry's.
     let spans: &[Span] = &flat.spans;
     let mut cache = IdentsAndLiterals::new(text.len());
     let mut groups = GroupStack::new(tokens.len());
@@ -666,7 +669,7 @@ impl IdentsAndLiterals {
             return None;
         }
         if leaf.span != t.span {
-            leaf.tree.set_span(spans[(t.span + 1) as usize]);
+            leaf.tree.set_span(spans[(t.span - ZEL_SPAN_MIXED_SITE) as usize]);
             leaf.span = t.span;
         }
         Some(leaf.tree.clone())
@@ -733,7 +736,7 @@ impl GroupStack {
 
 /// A new tree for a checked ident, literal or string token.
 fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
-    let span = spans[(t.span + 1) as usize];
+    let span = spans[(t.span - ZEL_SPAN_MIXED_SITE) as usize];
     let off = t.text_off as usize;
     let text = &text[off..off + t.text_len as usize];
     match t.kind {
@@ -766,7 +769,7 @@ fn punct(t: &OutToken, bytes: &[u8], spans: &[Span]) -> TokenTree {
         _ => Spacing::Alone,
     };
     let mut punct = Punct::new(bytes[t.text_off as usize] as char, spacing);
-    punct.set_span(spans[(t.span + 1) as usize]);
+    punct.set_span(spans[(t.span - ZEL_SPAN_MIXED_SITE) as usize]);
     TokenTree::Punct(punct)
 }
 
@@ -781,7 +784,7 @@ fn group(delimiter: u8, span: i32, stream: TokenStream, spans: &[Span]) -> Token
     let mut group = Group::new(delimiter, stream);
     // A new group has the call site's span.
     if span != ZEL_SPAN_CALL_SITE {
-        group.set_span(spans[(span + 1) as usize]);
+        group.set_span(spans[(span - ZEL_SPAN_MIXED_SITE) as usize]);
     }
     TokenTree::Group(group)
 }

@@ -7,7 +7,7 @@ namespace zel {
 namespace {
 
 const Quote kSignedImpl(R"(
-    impl #path::Signed for #name {
+    impl #params #path::Signed for #ty #where {
       #[inline]
       fn abs(&self) -> Self {
         #name(<#inner as #path::Signed>::abs(&self.0))
@@ -29,18 +29,29 @@ const Quote kSignedImpl(R"(
         <#inner as #path::Signed>::is_negative(&self.0)
       }
     }
-  )");
+  )",
+                        {"other"});
+const Quote kSignedBound("#inner: #path::Signed");
 
-const Quote kUnsignedImpl("impl #path::Unsigned for #name {}");
+const Quote kUnsignedImpl("impl #params #path::Unsigned for #ty #where {}");
+const Quote kUnsignedBound("#inner: #path::Unsigned");
 
 }  // namespace
 
-TokenStream signed_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  return kSignedImpl({{"path", path}, {"name", name}, {"inner", inner}});
+TokenStream signed_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
+  return kSignedImpl({{"path", path},
+                      {"params", g.params},
+                      {"ty", g.ty},
+                      {"where", g.where_clause(kSignedBound, {{"inner", inner}, {"path", path}})},
+                      {"name", g.name},
+                      {"inner", inner}});
 }
 
-TokenStream unsigned_impl(const TokenStream& name, const TokenStream& path) {
-  return kUnsignedImpl({{"path", path}, {"name", name}});
+TokenStream unsigned_impl(const ImplGenerics& g, const Maybe<TokenStream>& field, const TokenStream& path) {
+  // Only a newtype's field has a sign to ask for.
+  const TokenStream where =
+      field ? g.where_clause(kUnsignedBound, {{"inner", *field}, {"path", path}}) : g.where_clause();
+  return kUnsignedImpl({{"path", path}, {"params", g.params}, {"ty", g.ty}, {"where", where}});
 }
 
 }  // namespace zel

@@ -81,19 +81,21 @@ void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefiniti
 
 }  // namespace
 
-TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
-                          const TokenStream& inner, const TokenStream& path) {
+TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const ImplGenerics& g,
+                          const TokenStream& where, const TokenStream& inner, const TokenStream& path) {
   return impl({{"path", path},
-               {"name", name},
+               {"params", g.params},
+               {"ty", g.ty},
+               {"where", where},
+               {"name", g.name},
                {"inner", inner},
                {"method", methods},
-               {"ty", kPrimitiveTypeIdents.idents}});
+               {"prim", kPrimitiveTypeIdents.idents}});
 }
 
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
-                            const Maybe<TokenStream>& inner, const TokenStream& path) {
-  const TokenStream name = input_stream(def.name);
-  if (inner) return forms.of_newtype(name, *inner, path);
+                            const ImplGenerics& g, const Maybe<TokenStream>& inner, const TokenStream& path) {
+  if (inner) return forms.of_newtype(g, *inner, path);
   if (def.kind != TypeDefinition::Kind::Enum) {
     abort_request({"`", forms.trait, "` can be applied only to enums and newtypes, ", input.written(def.name),
                    " is neither"});
@@ -103,8 +105,8 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
     abort_request({"`", forms.trait, "` can be applied only to unitary enums and newtypes, ",
                    input.written(def.name), "::", input.written(v.name), " is either struct or tuple"});
   }
-  TokenStream out = forms.of_enum(input, def, name, path);
-  append_fit_checks(out, input, def, name);
+  TokenStream out = forms.of_enum(input, def, g, path);
+  append_fit_checks(out, input, def, g.name);
   return out;
 }
 
