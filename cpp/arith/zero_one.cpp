@@ -18,15 +18,17 @@ const Quote kIdentityImpl(R"(
       }
     }
   )");
-const Quote kIdentityBound("#inner: #path::#trait_name");
+const Quote kZeroBound("#inner: #path::Zero");
+// `One::is_one` compares, so forwarding it asks for the comparison too.
+const Quote kOneBound("#inner: #path::One + ::core::cmp::PartialEq");
 
 TokenStream identity_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path,
-                          const char* trait_name, const char* ctor, const char* test) {
+                          const char* trait_name, const Quote& bound, const char* ctor, const char* test) {
   const TokenStream trait = ident_stream(trait_name);
   return kIdentityImpl({{"path", path},
                         {"params", g.params},
                         {"ty", g.ty},
-                        {"where", g.where_clause(kIdentityBound, {{"inner", inner}, {"path", path}, {"trait_name", trait}})},
+                        {"where", g.where_clause(bound, {{"inner", inner}, {"path", path}})},
                         {"name", g.name},
                         {"inner", inner},
                         {"trait_name", trait},
@@ -37,11 +39,11 @@ TokenStream identity_impl(const ImplGenerics& g, const TokenStream& inner, const
 }  // namespace
 
 TokenStream zero_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
-  return identity_impl(g, inner, path, "Zero", "zero", "is_zero");
+  return identity_impl(g, inner, path, "Zero", kZeroBound, "zero", "is_zero");
 }
 
 TokenStream one_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
-  return identity_impl(g, inner, path, "One", "one", "is_one");
+  return identity_impl(g, inner, path, "One", kOneBound, "one", "is_one");
 }
 
 }  // namespace zel
