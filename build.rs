@@ -246,7 +246,10 @@ fn include_root(build: &Build) -> String {
         fail_on("create", &build.unity, e);
     }
     // Resolved first, since `..` leaves a symbolic link's target, not the link.
-    if let (Ok(from), Ok(to)) = (fs::canonicalize(&build.unity), fs::canonicalize(&build.core)) {
+    if let (Ok(from), Ok(to)) = (
+        fs::canonicalize(&build.unity),
+        fs::canonicalize(&build.core),
+    ) {
         let mut up = PathBuf::new();
         for base in from.ancestors() {
             if let Ok(rest) = to.strip_prefix(base) {

@@ -669,7 +669,8 @@ impl IdentsAndLiterals {
             return None;
         }
         if leaf.span != t.span {
-            leaf.tree.set_span(spans[(t.span - ZEL_SPAN_MIXED_SITE) as usize]);
+            leaf.tree
+                .set_span(spans[(t.span - ZEL_SPAN_MIXED_SITE) as usize]);
             leaf.span = t.span;
         }
         Some(leaf.tree.clone())

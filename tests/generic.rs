@@ -8,8 +8,22 @@ use zel_traits::{Float, FromPrimitive, One, Signed, ToPrimitive, Unsigned, Zel, 
 mod meters {
     use zel_derive::{Float, FromPrimitive, One, Signed, ToPrimitive, Zel, ZelCast, ZelOps, Zero};
 
-    #[derive(Debug, Clone, Copy, PartialEq, PartialOrd)]
-    #[derive(ZelOps, Zero, One, Zel, Signed, FromPrimitive, ToPrimitive, ZelCast, Float)]
+    #[derive(
+        Debug,
+        Clone,
+        Copy,
+        PartialEq,
+        PartialOrd,
+        ZelOps,
+        Zero,
+        One,
+        Zel,
+        Signed,
+        FromPrimitive,
+        ToPrimitive,
+        ZelCast,
+        Float,
+    )]
     pub struct Meters<T>(pub T);
 
     impl<T: core::ops::Neg<Output = T>> core::ops::Neg for Meters<T> {
@@ -63,16 +77,32 @@ fn a_generic_newtype_over_f32_and_f64_takes_every_trait() {
 
 /// A number of the user's own, derived, and a generic newtype over it.
 mod own {
-    use zel_derive::{FromPrimitive, One, Signed, ToPrimitive, Unsigned, Zel, ZelCast, ZelOps, Zero};
+    use zel_derive::{
+        FromPrimitive, One, Signed, ToPrimitive, Unsigned, Zel, ZelCast, ZelOps, Zero,
+    };
 
-    #[derive(Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast)]
+    #[derive(
+        Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast,
+    )]
     pub struct Cents(pub u32);
 
     #[derive(Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, Unsigned)]
     pub struct Cents64(pub u64);
 
-    #[derive(Debug, Clone, Copy, PartialEq)]
-    #[derive(ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast, Unsigned)]
+    #[derive(
+        Debug,
+        Clone,
+        Copy,
+        PartialEq,
+        ZelOps,
+        Zero,
+        One,
+        Zel,
+        FromPrimitive,
+        ToPrimitive,
+        ZelCast,
+        Unsigned,
+    )]
     pub struct Ledger<N>(pub N);
 
     #[derive(Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, Signed)]
@@ -105,7 +135,10 @@ fn a_generic_newtype_over_a_number_of_the_users_own() {
     assert_eq!(Ledger::<Cents>::from_i64(-1), None);
     assert_eq!(l(300).to_u8(), None);
     assert_eq!(<Ledger<Cents> as ZelCast>::from(9.5f64), Some(l(9)));
-    assert_eq!(total(&[Ledger(Cents64(2)), Ledger(Cents64(3))]), Ledger(Cents64(5)));
+    assert_eq!(
+        total(&[Ledger(Cents64(2)), Ledger(Cents64(3))]),
+        Ledger(Cents64(5))
+    );
     assert_eq!(Delta(-3i64).abs(), Delta(3));
     assert_eq!(Delta(-3i64).signum(), Delta(-1));
 }
@@ -140,7 +173,9 @@ mod params {
     #[derive(Debug, Clone, Copy, PartialEq, Zero, ToPrimitive)]
     pub struct Tally<'a, const SCALE: u32>(pub Borrowed<'a>);
 
-    #[derive(Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast)]
+    #[derive(
+        Debug, Clone, Copy, PartialEq, ZelOps, Zero, One, Zel, FromPrimitive, ToPrimitive, ZelCast,
+    )]
     pub struct Fixed<const SCALE: u32>(pub i64);
 
     impl<const SCALE: u32> Fixed<SCALE> {
@@ -211,5 +246,8 @@ fn zel_cast_picks_a_type_parameter_the_definition_does_not_name() {
     use user_t::{T, W};
     assert_eq!(<W as ZelCast>::from(200u32), Some(W(T(200))));
     assert_eq!(<W as ZelCast>::from(-1i8), None);
-    assert_eq!(<user_t::G<f32, 0> as ZelCast>::from(1u8), Some(user_t::G(1.0)));
+    assert_eq!(
+        <user_t::G<f32, 0> as ZelCast>::from(1u8),
+        Some(user_t::G(1.0))
+    );
 }

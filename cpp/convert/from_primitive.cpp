@@ -49,7 +49,7 @@ const Quote kFromU64Text(R"(
     }
   }
 )",
-                          {"n"});
+                         {"n"});
 const TokenStream kFromU64 = kFromU64Text({});
 const Quote kFromChain(R"(
   impl #params #path::FromPrimitive for #ty #where {

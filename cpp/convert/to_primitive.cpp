@@ -22,8 +22,8 @@ const Quote kToBound("#inner: #path::ToPrimitive");
 const PrimitiveIdents kToMethods("to_");
 
 TokenStream to_newtype(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
-  return per_primitive(kToNewtype, kToMethods.idents, g, g.where_clause(kToBound, {{"inner", inner}, {"path", path}}),
-                       inner, path);
+  return per_primitive(kToNewtype, kToMethods.idents, g,
+                       g.where_clause(kToBound, {{"inner", inner}, {"path", path}}), inner, path);
 }
 
 // A negative discriminant has no `u64`; casting it would wrap.
@@ -33,7 +33,7 @@ const Quote kToU64Text(R"(
     self.to_i64().filter(|x| *x >= 0).map(|x| x as u64)
   }
 )",
-                      {"x"});
+                       {"x"});
 const TokenStream kToU64 = kToU64Text({});
 const Quote kToEnum(R"(
   impl #params #path::ToPrimitive for #ty #where {
@@ -66,7 +66,8 @@ TokenStream to_enum(const Buffer& /*input*/, const TypeDefinition& def, const Im
 
   const TokenStream where = g.where_clause();
   if (def.variants.empty()) {
-    return kToEmptyEnum({{"path", path}, {"params", g.params}, {"ty", g.ty}, {"where", where}, {"to_u64", kToU64}});
+    return kToEmptyEnum(
+        {{"path", path}, {"params", g.params}, {"ty", g.ty}, {"where", where}, {"to_u64", kToU64}});
   }
   const Vec<Token> variants = variant_names(def);
   TokenStream out;

@@ -19,68 +19,79 @@ struct ShapeText {
   std::initializer_list<Str> locals;
 };
 constexpr ShapeText kShapeTexts[] = {
-    {FloatShape::Constant, R"(
+    {FloatShape::Constant,
+     R"(
       #[inline]
       fn #method() -> Self {
         #name(<#inner as #path::Float>::#method())
       })",
      {}},
-    {FloatShape::Test, R"(
+    {FloatShape::Test,
+     R"(
       #[inline]
       fn #method(self) -> bool {
         <#inner as #path::Float>::#method(self.0)
       })",
      {}},
-    {FloatShape::Classify, R"(
+    {FloatShape::Classify,
+     R"(
       #[inline]
       fn #method(self) -> ::core::num::FpCategory {
         <#inner as #path::Float>::#method(self.0)
       })",
      {}},
-    {FloatShape::Map, R"(
+    {FloatShape::Map,
+     R"(
       #[inline]
       fn #method(self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0))
       })",
      {}},
-    {FloatShape::MapWithOther, R"(
+    {FloatShape::MapWithOther,
+     R"(
       #[inline]
       fn #method(self, other: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, other.0))
       })",
      {"other"}},
-    {FloatShape::MulAdd, R"(
+    {FloatShape::MulAdd,
+     R"(
       #[inline]
       fn #method(self, a: Self, b: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, a.0, b.0))
       })",
      {"a", "b"}},
-    {FloatShape::Powi, R"(
+    {FloatShape::Powi,
+     R"(
       #[inline]
       fn #method(self, n: i32) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, n))
       })",
      {"n"}},
-    {FloatShape::Powf, R"(
+    {FloatShape::Powf,
+     R"(
       #[inline]
       fn #method(self, n: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, n.0))
       })",
      {"n"}},
-    {FloatShape::Log, R"(
+    {FloatShape::Log,
+     R"(
       #[inline]
       fn #method(self, base: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, base.0))
       })",
      {"base"}},
-    {FloatShape::SinCos, R"(
+    {FloatShape::SinCos,
+     R"(
       #[inline]
       fn #method(self) -> (Self, Self) {
         let (x, y) = <#inner as #path::Float>::#method(self.0);
         (#name(x), #name(y))
       })",
      {"x", "y"}},
-    {FloatShape::IntegerDecode, R"(
+    {FloatShape::IntegerDecode,
+     R"(
       #[inline]
       fn #method(self) -> (u64, i16, i8) {
         <#inner as #path::Float>::#method(self.0)

@@ -68,7 +68,8 @@ class Quote::Reader {
     }
     if (!groups_.empty()) fail("has an unclosed delimiter", groups_.back().offset);
     for (size_t i = 0; i < local_seen_.size(); ++i) {
-      if (!local_seen_[i]) internal_error(concat({"template never names its local `", locals_.begin()[i], "`"}));
+      if (!local_seen_[i])
+        internal_error(concat({"template never names its local `", locals_.begin()[i], "`"}));
     }
   }
 

@@ -26,8 +26,8 @@ constexpr struct {
   Derive derive;
   NewtypeGenerator generate;
 } kNewtypeDerives[] = {
-    {Derive::Zero, zero_impl},     {Derive::One, one_impl},       {Derive::Zel, zel_impl},
-    {Derive::Float, float_impl},   {Derive::Signed, signed_impl},
+    {Derive::Zero, zero_impl},   {Derive::One, one_impl},       {Derive::Zel, zel_impl},
+    {Derive::Float, float_impl}, {Derive::Signed, signed_impl},
 };
 
 }  // namespace

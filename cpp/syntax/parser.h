@@ -56,7 +56,7 @@ struct TypeDefinition {
   Kind kind = Kind::Struct;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t name = 0;
-  Range generics;         // `<...>`, empty when absent
+  Range generics;  // `<...>`, empty when absent
   Vec<GenericParam> params;
   Range where_clause;     // `where` to the last predicate (and its comma); empty when absent
   Vec<Range> predicates;  // each predicate of the where clause, without its comma

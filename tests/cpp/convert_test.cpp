@@ -287,8 +287,8 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
   }
 }
 
-// Re-emitted names keep the input's spans; everything else is created at the
-// call site (the path token carries its literal's span, as expand gives it).
+// Re-emitted names keep the input's spans; everything else is created at its
+// template span (the path token carries its literal's span, as expand gives it).
 TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
   struct Case {
     Derive derive;
@@ -314,7 +314,7 @@ TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
         const Str text = e.input.text(t.input);
         EXPECT_TRUE(text == "E" || text == "A" || text == "B") << text;
       } else if (!t.is_ident("zt")) {
-        EXPECT_EQ(t.span, kCallSite) << t.text();
+        EXPECT_EQ(t.span, test::template_span(t)) << t.text();
         // A name the input holds is never recreated at the call site.
         EXPECT_FALSE(t.is_ident("E") || t.is_ident("A") || t.is_ident("B"));
       }
