@@ -34,7 +34,8 @@ const Quote kSignedImpl(R"(
 const Quote kSignedBound("#inner: #path::Signed");
 
 const Quote kUnsignedImpl("impl #params #path::Unsigned for #ty #where {}");
-const Quote kUnsignedBound("#inner: #path::Unsigned");
+// A marker forwards nothing: it needs only its supertrait, on the type itself.
+const Quote kUnsignedBound("#ty: #path::Zel");
 
 }  // namespace
 
@@ -47,10 +48,8 @@ TokenStream signed_impl(const ImplGenerics& g, const TokenStream& inner, const T
                       {"inner", inner}});
 }
 
-TokenStream unsigned_impl(const ImplGenerics& g, const Maybe<TokenStream>& field, const TokenStream& path) {
-  // Only a newtype's field has a sign to ask for.
-  const TokenStream where =
-      field ? g.where_clause(kUnsignedBound, {{"inner", *field}, {"path", path}}) : g.where_clause();
+TokenStream unsigned_impl(const ImplGenerics& g, const TokenStream& path) {
+  const TokenStream where = g.where_clause(kUnsignedBound, {{"ty", g.ty}, {"path", path}});
   return kUnsignedImpl({{"path", path}, {"params", g.params}, {"ty", g.ty}, {"where", where}});
 }
 

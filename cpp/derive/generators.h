@@ -43,8 +43,7 @@ TokenStream zero_impl(const ImplGenerics& g, const TokenStream& inner, const Tok
 TokenStream one_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path);
 TokenStream zel_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path);
 TokenStream signed_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path);
-/// `field`: a newtype's field, whose type must be unsigned too.
-TokenStream unsigned_impl(const ImplGenerics& g, const Maybe<TokenStream>& field, const TokenStream& path);
+TokenStream unsigned_impl(const ImplGenerics& g, const TokenStream& path);
 
 // Floating point (float/).
 TokenStream float_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path);

@@ -11,7 +11,5 @@ namespace zel {
 /// The single unnamed field's type as written, or nothing when the definition
 /// is no newtype; aborts for a struct with exactly one named field.
 Maybe<TokenStream> newtype_inner(const Buffer& input, const TypeDefinition& def);
-/// The same without the abort: what a derive that takes any shape asks.
-Maybe<TokenStream> tuple_newtype_field(const Buffer& input, const TypeDefinition& def);
 
 }  // namespace zel

@@ -62,7 +62,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     }
     case Derive::Unsigned: {
       TraitCrate path = TraitCrate::from(input, def);
-      return path.wrap(unsigned_impl(g, tuple_newtype_field(input, def), path.tokens()));
+      return path.wrap(unsigned_impl(g, path.tokens()));
     }
     default: break;
   }

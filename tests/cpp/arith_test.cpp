@@ -169,12 +169,12 @@ TEST(ArithGenerics, ImplsTakeTheDefinitionsParameters) {
       // No parameter, only a where clause: the predicates still hold.
       {Derive::Zero, "struct M(u8) where u8: Copy;",
        "impl _zel_traits::Zero for M where u8: Copy, u8: _zel_traits::Zero"},
-      {Derive::Unsigned, "struct M<T>(T);",
-       "impl<T> _zel_traits::Unsigned for M<T> where T: _zel_traits::Unsigned"},
-      // Only a newtype's field has a sign to bound.
-      {Derive::Unsigned, "struct M<T> { t: T }", "impl<T> _zel_traits::Unsigned for M<T>"},
+      // A marker bounds the type itself by its supertrait, whatever the shape.
+      {Derive::Unsigned, "struct M<T>(T);", "impl<T> _zel_traits::Unsigned for M<T> where M<T>: _zel_traits::Zel"},
+      {Derive::Unsigned, "enum M<const N: usize> { A } ",
+       "impl<const N: usize> _zel_traits::Unsigned for M<N> where M<N>: _zel_traits::Zel"},
       {Derive::Unsigned, "struct M<T>(T, T) where T: Copy;",
-       "impl<T> _zel_traits::Unsigned for M<T> where T: Copy,"},
+       "impl<T> _zel_traits::Unsigned for M<T> where T: Copy, M<T>: _zel_traits::Zel"},
   };
   for (const Case& c : cases) {
     const std::string text = expanded(c.derive, c.source);
