@@ -170,7 +170,8 @@ TEST(ArithGenerics, ImplsTakeTheDefinitionsParameters) {
       {Derive::Zero, "struct M(u8) where u8: Copy;",
        "impl _zel_traits::Zero for M where u8: Copy, u8: _zel_traits::Zero"},
       // A marker bounds the type itself by its supertrait, whatever the shape.
-      {Derive::Unsigned, "struct M<T>(T);", "impl<T> _zel_traits::Unsigned for M<T> where M<T>: _zel_traits::Zel"},
+      {Derive::Unsigned, "struct M<T>(T);",
+       "impl<T> _zel_traits::Unsigned for M<T> where M<T>: _zel_traits::Zel"},
       {Derive::Unsigned, "enum M<const N: usize> { A } ",
        "impl<const N: usize> _zel_traits::Unsigned for M<N> where M<N>: _zel_traits::Zel"},
       {Derive::Unsigned, "struct M<T>(T, T) where T: Copy;",
