@@ -257,6 +257,10 @@
 //!   }
 //!   ```
 //!
+//!   Those assertions name the variants without the enumeration's
+//!   parameters, so a generic enumeration with such a `#[repr]` fails to
+//!   compile (``type annotations needed``).
+//!
 //! - `#[zel_traits = "name"]` takes a name that can start a path in every
 //!   edition, `self`, `super` and `crate` included. `_` and the keywords are
 //!   refused with ``is not a valid identifier``, those of later editions too:
