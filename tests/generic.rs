@@ -117,10 +117,7 @@ mod own {
 }
 use own::{Cents, Cents64, Delta, Ledger};
 
-fn total<T: Unsigned>(items: &[T]) -> T
-where
-    T: Copy,
-{
+fn total<T: Unsigned + Copy>(items: &[T]) -> T {
     items.iter().fold(T::zero(), |sum, &x| sum + x)
 }
 
