@@ -288,7 +288,8 @@ TEST(Quote, MalformedTemplateIsAnInternalError) {
 TEST(Quote, LocalsTakeTheMixedSite) {
   const Quote q("fn f(n: u8, nn: u8) -> u8 { n + nn + #x.n }", {"n"});
   std::string mixed;
-  for (const Token& t : q({{"x", ident_stream("n")}}).tokens()) {
+  const TokenStream out = q({{"x", ident_stream("n")}});
+  for (const Token& t : out.tokens()) {
     if (t.span == kMixedSite) mixed += to_std(t.text()) + " ";
   }
   EXPECT_EQ(mixed, "n n n ");  // not `nn`, nor the interpolated `n`
