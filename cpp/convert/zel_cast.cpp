@@ -18,6 +18,7 @@ const Quote kZelCastImpl(R"(
                          {"n"});
 const Quote kZelCastBound("#inner: #path::ZelCast");
 
+// Whether an identifier of `range` is `text`, raw or not.
 bool names(const Buffer& input, Range range, Str text) {
   for (uint32_t i = range.begin; i < range.end; ++i) {
     if (input.at(i).is(Entry::Kind::Ident) && input.text(i) == text) return true;

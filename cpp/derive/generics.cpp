@@ -1,7 +1,5 @@
 #include "derive/generics.h"
 
-#include "quote/quote.h"
-
 namespace zel {
 
 namespace {
