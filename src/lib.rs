@@ -261,6 +261,11 @@
 //!   parameters, so a generic enumeration with such a `#[repr]` fails to
 //!   compile (``type annotations needed``).
 //!
+//! - A field's type, a parameter's bounds and a where clause nest at most
+//!   256 levels of angle brackets (`Vec<Vec<...>>`, `<T as Tr>`), `for<...>`
+//!   binders and `->`: deeper, the derive gives ``type nesting deeper than
+//!   256 levels is not supported`` at the token where it stopped.
+//!   Parentheses and brackets nest without such a limit.
 //! - `#[zel_traits = "name"]` takes a name that can start a path in every
 //!   edition, `self`, `super` and `crate` included. `_` and the keywords are
 //!   refused with ``is not a valid identifier``, those of later editions too:
