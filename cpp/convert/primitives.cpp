@@ -29,7 +29,7 @@ constexpr unsigned long long kI64Max = 9223372036854775807ULL;
 // which is never wider), so nothing wraps there.
 const Quote kFitCheck(R"(
   const _: () = {
-    let values = [#( #name::#variant as #ty, )*];
+    let values = [#( #value, )*];
     let messages = [#( #message, )*];
     let mut i = 0;
     while i < values.len() {
@@ -41,6 +41,12 @@ const Quote kFitCheck(R"(
   };
 )",
                       {"values", "messages", "i"});
+const Quote kVariantValue("#name::#variant as #ty");
+// A generic enumeration's discriminant is not read through the type, which
+// older compilers cannot evaluate in a constant; the expressions are copied,
+// as they cannot use the parameters, typed as the representation types them.
+const Quote kExprValue("::core::convert::identity::<#repr>(#expr) as #ty");
+const Quote kNextValue("(::core::convert::identity::<#repr>(#expr) as #ty) + #offset");
 const Quote kAboveI64("values[i] > i64::MAX as #ty", {"values", "i"});
 // Templates emit `||` as two lone `|`: the bitwise `|` of two `bool`s reads the same.
 const Quote kOutsideI64("(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)", {"values", "i"});
@@ -86,42 +92,6 @@ Maybe<long long> literal_in_i64(const Buffer& input, Range expr) {
   return *v == kI64Max + 1 ? -static_cast<long long>(kI64Max) - 1 : -static_cast<long long>(*v);
 }
 
-/// The enumeration as the check names it. A discriminant cannot depend on
-/// the parameters, and an enumeration of unit variants can use only const
-/// ones, so any instance will do: each const parameter's default, or else a
-/// value of its type.
-TokenStream checked_type(const Buffer& input, const TypeDefinition& def) {
-  TokenStream out = input_stream(def.name);
-  if (def.params.empty()) return out;
-  out.punct(':', Spacing::Joint);
-  out.punct(':');
-  out.punct('<');
-  for (size_t i = 0; i < def.params.size(); ++i) {
-    const GenericParam& p = def.params[i];
-    if (i > 0) out.punct(',');
-    if (p.kind == GenericParam::Kind::Lifetime) {
-      out.punct('\'', Spacing::Joint);
-      out.ident("static");
-    } else if (p.kind == GenericParam::Kind::Type) {
-      // The compiler refuses it as unused, which says more than a guess would.
-      out.append(input_stream(p.name.begin));
-    } else if (!p.default_value.empty()) {
-      out.open(Delimiter::Brace);
-      out.append(reemit(input, p.default_value));
-      out.close();
-    } else {
-      const Str type = input.text(p.decl.end - 1);
-      if (type == "bool") {
-        out.ident("false");
-      } else {
-        out.literal(type == "char" ? "'\\0'" : "0");
-      }
-    }
-  }
-  out.punct('>');
-  return out;
-}
-
 /// Appends, for an enumeration whose representation may hold values outside
 /// `i64`, a constant that fails to compile, naming the first variant whose
 /// discriminant does not fit. Variants whose discriminant is a literal in
@@ -129,30 +99,46 @@ TokenStream checked_type(const Buffer& input, const TypeDefinition& def) {
 void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefinition& def) {
   const Maybe<Str> repr = wide_repr(input, def);
   if (!repr) return;
+  const TokenStream& ty = *repr == "i128" ? kI128 : *repr == "u128" ? kU128 : kU64;
+  const TokenStream repr_type = ident_stream(*repr);
+  const TokenStream name = input_stream(def.name);
   const String type_name = input.written(def.name);
-  Vec<Token> unproven;
+  Vec<TokenStream> values;
   Vec<TokenStream> messages;
   // The value of the next variant if it has no discriminant, where known.
   Maybe<long long> next = 0LL;
+  // The last discriminant written, and how many variants follow it.
+  Range written;
+  unsigned long long after = 0;
   for (const Variant& v : def.variants) {
     const Maybe<long long> value = v.discriminant.empty() ? next : literal_in_i64(input, v.discriminant);
     next = value && *value != static_cast<long long>(kI64Max) ? Maybe<long long>(*value + 1) : none;
+    if (v.discriminant.empty()) {
+      ++after;
+    } else {
+      written = v.discriminant;
+      after = 0;
+    }
     if (value) continue;
-    unproven.push_back(input_token(v.name));
+    if (def.params.empty()) {
+      values.push_back(kVariantValue({{"name", name}, {"variant", input_stream(v.name)}, {"ty", ty}}));
+    } else if (after == 0) {
+      values.push_back(kExprValue({{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}}));
+    } else {
+      TokenStream offset;
+      offset.literal(input.keep(to_string(after)));
+      values.push_back(kNextValue(
+          {{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}, {"offset", offset}}));
+    }
     messages.emplace_back();
     messages.back().string(
         input.keep(concat({"the discriminant of `", type_name, "::", input.written(v.name),
                            "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require"})));
   }
-  if (unproven.empty()) return;
-  const TokenStream& ty = *repr == "i128" ? kI128 : *repr == "u128" ? kU128 : kU64;
+  if (values.empty()) return;
   const TokenStream outside = *repr == "i128" ? kOutsideI64({}) : kAboveI64({{"ty", ty}});
-  kFitCheck.expand_into(out, {{"name", checked_type(input, def)},
-                              {"variant", unproven},
-                              {"ty", ty},
-                              {"message", messages},
-                              {"outside", outside},
-                              {"display", kDisplay}});
+  kFitCheck.expand_into(
+      out, {{"value", values}, {"message", messages}, {"outside", outside}, {"display", kDisplay}});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 //! Calls the core, linked as build.rs links it for Windows GNU, with a
-//! request it aborts, then with one that runs out of memory: the exceptions
-//! thrown and caught inside the core must come back as their messages
+//! request it refuses, then with one that runs out of memory: the exceptions
+//! thrown and caught inside the core must come back, the refusal as the
+//! string of its `compile_error!`, the fault as its message
 //! (scripts/test-windows-gnu).
 
 use std::os::raw::c_void;
@@ -16,7 +17,7 @@ struct InEntry {
     text_len: u32,
 }
 
-type Deliver = extern "C" fn(*mut c_void, u32, *const c_void, usize, *const u8, usize);
+type Deliver = extern "C" fn(*mut c_void, u32, *const OutToken, usize, *const u8, usize);
 
 extern "C" {
     fn zel_derive_expand(
@@ -56,22 +57,46 @@ pub unsafe extern "C" fn realloc(old: *mut c_void, size: usize) -> *mut c_void {
     msvcrt(old, size)
 }
 
+#[repr(C)]
+struct OutToken {
+    kind: u8,
+    flag: u8,
+    reserved: u16,
+    span: i32,
+    input: u32,
+    text_off: u32,
+    text_len: u32,
+}
+
+/// ZEL_OUT_STRING: a string value, as a refusal's message is.
+const OUT_STRING: u8 = 3;
+
 extern "C" fn deliver(
     sink: *mut c_void,
-    _status: u32,
-    _tokens: *const c_void,
-    _count: usize,
+    status: u32,
+    tokens: *const OutToken,
+    count: usize,
     text: *const u8,
     len: usize,
 ) {
-    // SAFETY: `sink` is main's String, and the core's text is `len` bytes.
-    let (out, text) = unsafe {
+    // SAFETY: `sink` is main's String, the core's text is `len` bytes and
+    // its tokens `count`.
+    let (out, tokens, text) = unsafe {
         (
             &mut *(sink as *mut String),
+            if count == 0 {
+                &[][..]
+            } else {
+                std::slice::from_raw_parts(tokens, count)
+            },
             std::slice::from_raw_parts(text, len),
         )
     };
-    *out = String::from_utf8_lossy(text).into_owned();
+    let shown = match tokens.iter().find(|t| t.kind == OUT_STRING) {
+        Some(t) if status == 0 => &text[t.text_off as usize..(t.text_off + t.text_len) as usize],
+        _ => text,
+    };
+    *out = String::from_utf8_lossy(shown).into_owned();
 }
 
 /// The status and message of FromPrimitive (derive 0) on `struct S;`, which
