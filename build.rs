@@ -547,7 +547,7 @@ fn wrong_architecture(build: &Build, found: &str) -> String {
         )
     };
     format!(
-        "the C++ core was compiled for {}, but rustc runs on {} and loads only {} plug-ins.\n{}",
+        "the C++ compiler here builds for {}, but rustc runs on {} and loads only {} plug-ins.\n{}",
         found, arch, arch, fix
     )
 }
