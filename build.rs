@@ -285,10 +285,7 @@ fn check_flags(build: &Build, flags: &[String]) {
         }
     }
     // The last one wins; c++0x and c++1y are the drafts of 11 and 14.
-    if matches!(
-        std.rsplit("++").next(),
-        Some("98" | "03" | "0x" | "11" | "1y" | "14")
-    ) {
+    if let Some("98" | "03" | "0x" | "11" | "1y" | "14") = std.get(std.len().saturating_sub(2)..) {
         fail(&format!(
             "zel_derive's C++ core needs C++17 or later, and {} in CXXFLAGS overrides the core's own \
              C++17 flag. Remove it, or give C++17 or a later standard (such as -std=c++20).",
@@ -461,9 +458,15 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
         match child.and_then(|child| child.wait_with_output()) {
             Ok(output) if output.status.success() => {}
             Ok(output) => {
-                let mut text = String::from_utf8_lossy(&output.stdout).into_owned();
-                text += &String::from_utf8_lossy(&output.stderr);
-                let text = text.replace(&format!("unit{}.", i), "unit.");
+                // What it said, but for the digit that names its unit's files.
+                let mut text = Vec::new();
+                for part in &[&output.stdout, &output.stderr] {
+                    for &byte in part.iter() {
+                        if !(byte.is_ascii_digit() && text.ends_with(b"unit")) {
+                            text.push(byte);
+                        }
+                    }
+                }
                 if said.contains(&text) {
                     failures += &format!("unit{}.cpp failed with the same output\n", i);
                 } else {
@@ -619,9 +622,17 @@ fn bitcode(bytes: &[u8]) -> bool {
     bytes.starts_with(b"BC\xc0\xde") || bytes.starts_with(&[0xde, 0xc0, 0x17, 0x0b])
 }
 
-/// Whether `bytes` hold `name` anywhere.
+/// Whether `bytes` hold `name` (not empty) anywhere.
 fn holds(bytes: &[u8], name: &[u8]) -> bool {
-    bytes.windows(name.len()).any(|window| window == name)
+    let mut rest = bytes;
+    let mut skipped = Vec::new();
+    while rest.read_until(name[0], &mut skipped).unwrap_or(0) > 0 {
+        if rest.starts_with(&name[1..]) {
+            return true;
+        }
+        skipped.clear();
+    }
+    false
 }
 
 const SANITIZERS: &str = "Sanitizers (-fsanitize=...) need a runtime that rustc does not load, and GCC's \
@@ -697,8 +708,14 @@ fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
 /// Whether the linker rustc runs reads LLVM bitcode: lld does, which rustc
 /// runs by itself for x86_64 Linux from 1.90 on, or when RUSTFLAGS ask for it.
 fn linker_reads_bitcode(build: &Build) -> bool {
-    if env::var("CARGO_ENCODED_RUSTFLAGS").map_or(false, |flags| flags.contains("lld")) {
-        return true;
+    // As in -C link-arg=-fuse-ld=lld, -C linker=ld.lld, -Z linker-features=+lld.
+    for flag in env::var("CARGO_ENCODED_RUSTFLAGS")
+        .unwrap_or_default()
+        .split('\x1f')
+    {
+        if flag.ends_with("lld") {
+            return true;
+        }
     }
     if build.target != "x86_64-unknown-linux-gnu" {
         return false;
