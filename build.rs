@@ -777,24 +777,23 @@ fn link(build: &Build) {
         println!("cargo:rustc-link-lib=static=zel_core");
     }
     let os = build.os.as_str();
-    // ELF hosts' linkers (GNU's, lld, illumos') all take `-z defs`. Without it
-    // a symbol nothing defines leaves a plug-in that rustc cannot load, and
-    // every crate using it fails with E0463.
-    if let "linux" | "android" | "freebsd" | "netbsd" | "openbsd" | "dragonfly" | "illumos"
-    | "solaris" = os
-    {
+    // A symbol nothing defines then fails here, not as E0463 in every crate
+    // that uses the plug-in. Not on the BSDs: FreeBSD's and DragonFly's
+    // `environ`, which Rust's std uses, is the executable's, OpenBSD links
+    // no shared library against libc, and NetBSD is not checked.
+    if let "linux" | "android" | "illumos" | "solaris" = os {
         println!("cargo:rustc-link-arg=-Wl,-z,defs");
     }
     let stdlib = match build.setting("CXXSTDLIB") {
-        Some(names) => names,
+        Some(name) => name,
         None if build.msvc_target => String::new(),
         None if os == "android" => "c++_shared".to_string(),
-        // OpenBSD's libc++ leaves its ABI library to the link, as its clang does.
-        None if os == "openbsd" => "c++ c++abi".to_string(),
-        None if cfg("TARGET_VENDOR") == "apple" || os == "freebsd" => "c++".to_string(),
+        None if cfg("TARGET_VENDOR") == "apple" || os == "freebsd" || os == "openbsd" => {
+            "c++".to_string()
+        }
         None => "stdc++".to_string(),
     };
-    for name in stdlib.split_ascii_whitespace() {
-        println!("cargo:rustc-link-lib={}", name);
+    if !stdlib.is_empty() {
+        println!("cargo:rustc-link-lib={}", stdlib);
     }
 }
