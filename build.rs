@@ -677,11 +677,17 @@ fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
         if linker_reads_bitcode(build) {
             return None;
         }
+        let fix = if build.msvc_target {
+            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+             RUSTFLAGS=\"-C linker=lld-link\"."
+        } else {
+            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+             RUSTFLAGS=\"-C link-arg=-fuse-ld=lld\"."
+        };
         return Some((
             "holds LLVM bitcode (-flto) and no machine code, which rustc's linker here cannot read"
                 .to_string(),
-            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
-             RUSTFLAGS=\"-C link-arg=-fuse-ld=lld\".",
+            fix,
         ));
     }
     // Symbol names stand between zero bytes; `read_until` finds them with the
@@ -705,15 +711,19 @@ fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
     None
 }
 
-/// Whether the linker rustc runs reads LLVM bitcode: lld does, which rustc
-/// runs by itself for x86_64 Linux from 1.90 on, or when RUSTFLAGS ask for it.
+/// Whether the linker rustc runs reads LLVM bitcode: ld64 does through
+/// Xcode's libLTO, and lld, which rustc runs by itself for x86_64 Linux from
+/// 1.90 on, or where RUSTFLAGS ask for it.
 fn linker_reads_bitcode(build: &Build) -> bool {
-    // As in -C link-arg=-fuse-ld=lld, -C linker=ld.lld, -Z linker-features=+lld.
+    if build.os == "macos" {
+        return true;
+    }
+    // As in -C link-arg=-fuse-ld=lld, -C linker=lld-link, -Z linker-features=+lld.
     for flag in env::var("CARGO_ENCODED_RUSTFLAGS")
         .unwrap_or_default()
         .split('\x1f')
     {
-        if flag.ends_with("lld") {
+        if flag.ends_with("lld") || flag.ends_with("lld-link") {
             return true;
         }
     }
