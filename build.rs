@@ -4,13 +4,18 @@
 //! Deliberately free of dependencies: it only needs a C++17 compiler and an
 //! archiver, which it runs as child processes. What it builds for comes from
 //! cargo's variables, never from `cfg!`, which would describe the machine
-//! running this script.
+//! running this script; only the search for MSVC, which looks at that
+//! machine, is Windows-only (`build_windows.rs`).
 
 use std::env;
 use std::fs;
 use std::io::{self, BufRead};
 use std::path::{Path, PathBuf};
 use std::process::{self, Command, Output, Stdio};
+
+#[cfg(windows)]
+#[path = "build_windows.rs"]
+mod windows;
 
 fn main() {
     println!("cargo:rerun-if-changed=build.rs");
@@ -152,6 +157,8 @@ struct Compiler {
     /// `CXX="ccache c++"`.
     words: Vec<String>,
     msvc: bool,
+    /// The archiver that came with the compiler, if any.
+    archiver: Option<String>,
 }
 
 fn find_compiler(build: &Build) -> Compiler {
@@ -161,7 +168,13 @@ fn find_compiler(build: &Build) -> Compiler {
         .filter(|(_, value)| !blank(value));
     let candidates = match &cxx {
         Some((_, cxx)) => vec![cxx.as_str()],
-        _ if build.msvc_target => vec!["cl", "clang-cl"],
+        _ if build.msvc_target => {
+            #[cfg(windows)]
+            if let Some(found) = windows::find_msvc(build) {
+                return found;
+            }
+            vec!["cl", "clang-cl"]
+        }
         _ => vec!["c++", "g++", "clang++"],
     };
     for candidate in &candidates {
@@ -198,29 +211,60 @@ fn find_compiler(build: &Build) -> Compiler {
         // The flag style follows the compiler's family, known by its name;
         // only a compiler of unknown name takes the target's.
         let gnu = name.ends_with("++") || name == "gcc" || name == "clang" || name == "cc";
+        let msvc = name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu);
+        let archiver = if msvc {
+            archiver_beside(&words[0])
+        } else {
+            None
+        };
         return Compiler {
-            msvc: name == "cl" || name == "clang-cl" || (build.msvc_target && !gnu),
+            msvc,
             words,
+            archiver,
         };
     }
     // A loop, since `[String]::join` costs more to compile than this function.
     let mut tried = String::new();
+    if cfg!(windows) && build.msvc_target && cxx.is_none() {
+        tried += "Visual Studio through vswhere.exe";
+    }
     for candidate in &candidates {
         if !tried.is_empty() {
             tried += ", ";
         }
         tried += &format!("{:?}", candidate);
     }
-    fail(&format!(
-        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {}).\n\
-         Install one, or set CXX to the one to use:\n\
-         - Debian, Ubuntu: sudo apt-get install g++\n\
+    let install = if build.msvc_target {
+        "- Visual Studio, or its Build Tools, with the \"Desktop development with C++\" workload \
+         (https://visualstudio.microsoft.com/downloads/), as rustup asks for; no Developer Prompt \
+         is needed"
+    } else {
+        "- Debian, Ubuntu: sudo apt-get install g++\n\
          - Fedora: sudo dnf install gcc-c++\n\
          - macOS: xcode-select --install\n\
-         - Windows: Visual Studio Build Tools with \"Desktop development with C++\", \
-         then build from its Developer Command Prompt",
-        tried
+         - Windows GNU (MSYS2): pacman -S mingw-w64-x86_64-gcc"
+    };
+    fail(&format!(
+        "zel_derive needs a C++17 compiler to build its core, and none was found (tried {}).\n\
+         Install one, or set CXX to the one to use:\n{}",
+        tried, install
     ))
+}
+
+/// The archiver beside an MSVC or LLVM compiler at `program`, where each
+/// installation has it.
+fn archiver_beside(program: &str) -> Option<String> {
+    let dir = Path::new(program).parent()?;
+    if dir.as_os_str().is_empty() {
+        return None; // found on PATH, where the archiver is looked for anyway
+    }
+    for name in ["lib.exe", "llvm-lib.exe", "llvm-lib"] {
+        let path = dir.join(name);
+        if path.is_file() {
+            return Some(path.to_string_lossy().into_owned());
+        }
+    }
+    None
 }
 
 /// The command every unity file is compiled with, but for the file's names:
@@ -746,15 +790,11 @@ fn linker_reads_bitcode(build: &Build) -> bool {
 /// archiver that runs.
 fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
     let _ = fs::remove_file(lib);
-    let ar = if build.msvc_target {
-        None
-    } else {
-        build.setting("AR")
-    };
+    let ar = build.setting("AR").or_else(|| compiler.archiver.clone());
     let candidates = match &ar {
-        Some(ar) => vec![ar.as_str()],
-        None if build.msvc_target => vec!["lib.exe", "llvm-lib"],
-        None => vec!["ar", "llvm-ar"],
+        Some(ar) if !blank(ar) => vec![ar.as_str()],
+        _ if build.msvc_target => vec!["lib.exe", "llvm-lib"],
+        _ => vec!["ar", "llvm-ar"],
     };
     let mut tried = String::new();
     for program in &candidates {
@@ -773,9 +813,14 @@ fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
             Err(e) => tried += &format!("\n  {:?}: {}", program, e),
         }
     }
+    let install = if build.msvc_target {
+        "Visual Studio's C++ tools (lib.exe) or LLVM (llvm-lib)"
+    } else {
+        "binutils"
+    };
     fail(&format!(
-        "no archiver could be run; install binutils or set AR. Tried:{}",
-        tried
+        "no archiver could be run; install {} or set AR. Tried:{}",
+        install, tried
     ))
 }
 
@@ -798,6 +843,9 @@ fn link(build: &Build) {
         Some(name) => name,
         None if build.msvc_target => String::new(),
         None if os == "android" => "c++_shared".to_string(),
+        // Else the plug-in needs MinGW's DLLs on PATH wherever rustc or
+        // rust-analyzer loads it; std links libgcc and winpthread statically.
+        None if os == "windows" => "static=stdc++".to_string(),
         None if cfg("TARGET_VENDOR") == "apple" || os == "freebsd" || os == "openbsd" => {
             "c++".to_string()
         }

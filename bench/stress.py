@@ -12,7 +12,7 @@ runs each through the core with the file driver built from fuzz/ (on a
 thread with a 1 MiB stack, so that recursion on depth would crash), and
 prints a table of times with the growth from 1/4 to full size, which is about
 4 when the cost is linear. Every input must expand or give a clear
-compile-error; a crash, a lex error or an abort fails the run.
+compile-error; a crash, a lex error or a fault fails the run.
 
 With --rustc it also builds each input through the real compiler, in a
 scratch crate depending on this one, and reports the build time with the

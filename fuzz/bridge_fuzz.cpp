@@ -135,13 +135,13 @@ void check_answer(const Sink& s, uint32_t returned, const Request& req) {
   if (s.status != ZEL_OK) {
     if (!s.tokens.empty()) fail("a failure delivered tokens");
     if (!utf8_ok(s.text)) fail("the failure message is not UTF-8");
-    if (s.status == ZEL_ABORT_NO_TEXT)
+    if (s.status == ZEL_FAULT_NO_TEXT)
       fail("a failure without a message (only an exhausted allocator may do that)");
-    // Messages quote user text, so only the prefix of `internal_error` counts.
-    if (s.status == ZEL_ABORT && s.text.rfind("zel_derive internal error", 0) == 0) {
+    // A refusal of the input comes back as tokens: a fault is the core's own.
+    if (s.status == ZEL_FAULT) {
       std::fprintf(stderr, "zel fuzz: %s: %s\n", zel::derive_name(static_cast<zel::Derive>(req.derive)),
                    s.text.c_str());
-      fail("the core reported an internal error");
+      fail("the core reported a fault");
     }
     if (req.lexed && s.status == ZEL_BAD_INPUT) {
       std::fprintf(stderr, "zel fuzz: %s\n", s.text.c_str());

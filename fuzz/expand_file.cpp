@@ -5,7 +5,8 @@
 // Prints one tab-separated line per file:
 //   file  entries  lex_seconds  expand_seconds  outcome
 // where outcome is `ok N` (N output tokens), `compile_error MESSAGE` (the
-// first parse error the expansion rendered), `abort MESSAGE` or `bad MESSAGE`.
+// error the expansion rendered: a parse error or a refusal), `fault MESSAGE`
+// or `bad MESSAGE`.
 // Times are the fastest of R runs. The work runs on a thread with a small
 // stack (1 MiB unless --stack says otherwise), so that recursion whose depth
 // follows the input's nesting shows as a crash rather than passing unnoticed
@@ -67,11 +68,11 @@ std::string one_line(std::string s) {
 std::string outcome(const Reply& r) {
   switch (r.status) {
     case ZEL_OK: break;
-    case ZEL_ABORT: return "abort " + one_line(r.text);
-    case ZEL_ABORT_NO_TEXT: return "abort (no message)";
+    case ZEL_FAULT: return "fault " + one_line(r.text);
+    case ZEL_FAULT_NO_TEXT: return "fault (no message)";
     default: return "bad " + one_line(r.text);
   }
-  // A parse error renders as `::core::compile_error! { "message" }`.
+  // A parse error or a refusal renders as `::core::compile_error! { "message" }`.
   for (size_t i = 0; i + 2 < r.tokens.size(); ++i) {
     const ZelOutToken& t = r.tokens[i];
     if (t.kind == 0 && r.text.compare(t.text_off, t.text_len, "compile_error") == 0) {

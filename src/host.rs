@@ -1,11 +1,15 @@
 //! The compiler's side of the bridge to the core (the C ABI of `bridge.h`).
 //!
 //! The input is walked once into flat entries that the core reads in place,
-//! keeping the compiler's own tree of entry `i` at `trees[i]`, so that an
-//! index is both a span and a way to re-emit a token untouched. The core's
+//! keeping the compiler's own tree of entry `i` at `input_trees[i]`, so that
+//! an index is both a span and a way to re-emit a token untouched. The core's
 //! answer is copied out and rebuilt into trees in one pass that checks each
 //! token before anything is made from it; the rebuild has no `unsafe`.
 //! Neither walk recurses: definitions can nest groups very deeply.
+//!
+//! A refusal of the definition arrives as ordinary tokens (a
+//! `compile_error!` at its culprit); what panics here is a fault of
+//! zel_derive itself.
 //!
 //! All of the crate's `unsafe` is in this file.
 
@@ -53,14 +57,15 @@ wire! {
     ZEL_DELIM_NONE: u8 = 3;
     ZEL_SPAN_CALL_SITE: i32 = -1;
     ZEL_OK: u32 = 0;
-    ZEL_ABORT: u32 = 1;
-    ZEL_ABORT_NO_TEXT: u32 = 2;
+    ZEL_FAULT: u32 = 1;
+    ZEL_FAULT_NO_TEXT: u32 = 2;
     ZEL_BAD_INPUT: u32 = 3;
 }
 /// Every character a punct may be (the set `Punct::new` accepts).
 const ZEL_PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
 
-/// The names of `ZEL_IN_*` and `ZEL_OUT_*`, by number, for refusals.
+/// The names of `ZEL_IN_*` and `ZEL_OUT_*`, by number, for the words of a
+/// malformed answer.
 const IN_KINDS: [&str; 5] = ["Ident", "Punct", "Literal", "Open", "Close"];
 const OUT_KINDS: [&str; 7] = [
     "Ident", "Punct", "Literal", "String", "Open", "Close", "Input",
@@ -103,7 +108,7 @@ extern "C" {
 }
 
 /// Runs one derive in the core and turns its answer into the compiler's tokens.
-/// Failures panic, which the compiler reports as the derive's error.
+/// Only a fault of zel_derive panics, which the compiler reports at the derive.
 #[cfg(not(feature = "bench-timing"))]
 pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
     let flat = flatten(input);
@@ -135,7 +140,7 @@ pub(crate) fn expand(derive: Derive, input: TokenStream) -> TokenStream {
 }
 
 /// Calls the core on the flattened input; its answer, delivered once and
-/// with a status of success (anything else panics here).
+/// with a status of success (anything else is a fault, which panics here).
 fn call_core(derive: Derive, flat: &Flat) -> Reply {
     let mut reply = Reply::new();
     // SAFETY: both arrays live, unchanged, until the call returns, and their
@@ -153,26 +158,24 @@ fn call_core(derive: Derive, flat: &Flat) -> Reply {
             deliver,
         )
     };
-    if let Some(fault) = reply.fault {
-        malformed(fault);
+    if let Some(why) = reply.fault {
+        malformed(why);
     }
     if reply.calls != 1 {
-        malformed(&joined(&[
-            &"the result was delivered ",
-            &reply.calls,
-            &" times",
-        ]));
+        malformed(&format!("the result was delivered {} times", reply.calls));
     }
     if returned != reply.status {
         malformed("the status returned differs from the one delivered");
     }
     match reply.status {
         ZEL_OK => reply,
-        ZEL_ABORT => fail(&[&message(&reply.text)]),
-        // A payload without text, so that the error carries no message.
-        ZEL_ABORT_NO_TEXT => panic::resume_unwind(Box::new(())),
-        ZEL_BAD_INPUT => fail(&[&"zel_derive: internal error: ", &message(&reply.text)]),
-        other => malformed(&joined(&[&"unknown status ", &other])),
+        ZEL_FAULT => fault(message(&reply.text)),
+        ZEL_FAULT_NO_TEXT => fault("the core failed without a message"),
+        ZEL_BAD_INPUT => fault(&format!(
+            "the core refused its input: {}",
+            message(&reply.text)
+        )),
+        other => malformed(&format!("unknown status {}", other)),
     }
 }
 
@@ -185,29 +188,24 @@ fn message(text: &[u8]) -> &str {
 }
 
 fn malformed(why: &str) -> ! {
-    fail(&[&"zel_derive: malformed output from the core: ", &why])
+    fault(&format!("malformed output from the core: {}", why))
 }
 
-/// Panics with a message in pieces: every failure goes through this one
-/// formatting call.
+/// Panics for a fault of zel_derive itself, never for the user's code.
 #[cold]
 #[inline(never)]
-fn fail(pieces: &[&dyn Display]) -> ! {
-    panic!("{}", joined(pieces))
+fn fault(what: &str) -> ! {
+    panic!("{}", fault_message(what))
 }
 
-/// A message in pieces, joined: one loop for all messages, where a
-/// `format!` each would compile the formatting machinery once per message.
-#[cold]
-#[inline(never)]
-fn joined(pieces: &[&dyn Display]) -> String {
-    let mut out = String::new();
-    let mut i = 0;
-    while i < pieces.len() {
-        let _ = write!(out, "{}", pieces[i]);
-        i += 1;
-    }
-    out
+/// A fault's message: its words, that the user's code is not to blame, and
+/// how to get it fixed.
+fn fault_message(what: &str) -> String {
+    format!(
+        "zel_derive failed ({}); this is a fault of zel_derive, not of the code it was given: \
+         please report it, with the definition being derived",
+        what
+    )
 }
 
 /// The input as the core sees it, plus the compiler's token behind every entry.
@@ -216,7 +214,7 @@ struct Flat {
     text: String,
     /// The tree behind each entry; behind the end of a group, a stand-in
     /// that `check_token` never lets be re-emitted.
-    trees: Vec<TokenTree>,
+    input_trees: Vec<TokenTree>,
     /// The call site's span, then each entry's (of a group's end, the
     /// closing one), read once: the output asks for a few of them many times.
     spans: Vec<Span>,
@@ -236,7 +234,7 @@ impl Flat {
             text_off: start as u32,
             text_len: (self.text.len() - start) as u32,
         });
-        self.trees.push(tree);
+        self.input_trees.push(tree);
         self.spans.push(span);
     }
 }
@@ -245,7 +243,7 @@ fn flatten(input: TokenStream) -> Flat {
     let mut flat = Flat {
         entries: Vec::new(),
         text: String::new(),
-        trees: Vec::new(),
+        input_trees: Vec::new(),
         spans: Vec::new(),
     };
     flat.spans.push(Span::call_site());
@@ -394,7 +392,7 @@ fn copy<T>(ptr: *const T, len: usize) -> Option<Vec<T>> {
     Some(out)
 }
 
-/// What is wrong with one token of the answer; `refusal` words it.
+/// What is wrong with one token of the answer; `fault_words` words it.
 enum Fault {
     Span,
     TextOutside,
@@ -413,10 +411,10 @@ enum Fault {
 fn answer_text(text: &[u8]) -> Result<&str, String> {
     match str::from_utf8(text) {
         Ok(text) => Ok(text),
-        Err(e) => Err(joined(&[
-            &"the text is not UTF-8 from byte ",
-            &e.valid_up_to(),
-        ])),
+        Err(e) => Err(format!(
+            "the text is not UTF-8 from byte {}",
+            e.valid_up_to()
+        )),
     }
 }
 
@@ -464,52 +462,33 @@ fn check_token(t: &OutToken, text: &[u8], entries: &[InEntry], depth: &mut usize
 /// The words for token `i`'s fault. Cold: reached once, on the way out.
 #[cold]
 #[inline(never)]
-fn refusal(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
-    let end = t.text_off as u64 + t.text_len as u64;
+fn fault_words(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
+    let (off, end) = (t.text_off, t.text_off as u64 + t.text_len as u64);
     let why = match fault {
-        Fault::Span => joined(&[&"span ", &t.span, &" is not an input entry"]),
-        Fault::TextOutside => joined(&[
-            &"its text ",
-            &t.text_off,
-            &"..",
-            &end,
-            &" is outside the text of ",
-            &text.len(),
-            &" bytes",
-        ]),
-        Fault::SplitsChar => joined(&[
-            &"its text ",
-            &t.text_off,
-            &"..",
-            &end,
-            &" splits a character",
-        ]),
-        Fault::Flag => joined(&[&"flag ", &t.flag, &" is out of range"]),
+        Fault::Span => format!("span {} is not an input entry", t.span),
+        Fault::TextOutside => format!(
+            "its text {}..{} is outside the text of {} bytes",
+            off,
+            end,
+            text.len()
+        ),
+        Fault::SplitsChar => format!("its text {}..{} splits a character", off, end),
+        Fault::Flag => format!("flag {} is out of range", t.flag),
         // The range is within the text and on character boundaries.
-        Fault::NotPunct => joined(&[
-            &format_args!("{:?}", &text[t.text_off as usize..end as usize]),
-            &" is not a punctuation character",
-        ]),
-        Fault::Delimiter => joined(&[&"delimiter ", &t.flag, &" is out of range"]),
-        Fault::Unopened => joined(&[&"a group is closed that was not opened"]),
-        Fault::NoInput => joined(&[&"input entry ", &t.input, &" does not exist"]),
-        Fault::InputIsClose => joined(&[
-            &"input entry ",
-            &t.input,
-            &" is a ",
-            &IN_KINDS[ZEL_IN_CLOSE as usize],
-            &", the end of a group",
-        ]),
-        Fault::Kind => return joined(&[&"token ", &i, &": unknown kind ", &t.kind]),
+        Fault::NotPunct => format!(
+            "{:?} is not a punctuation character",
+            &text[off as usize..end as usize]
+        ),
+        Fault::Delimiter => format!("delimiter {} is out of range", t.flag),
+        Fault::Unopened => "a group is closed that was not opened".to_string(),
+        Fault::NoInput => format!("input entry {} does not exist", t.input),
+        Fault::InputIsClose => format!(
+            "input entry {} is a {}, the end of a group",
+            t.input, IN_KINDS[ZEL_IN_CLOSE as usize]
+        ),
+        Fault::Kind => return format!("token {}: unknown kind {}", i, t.kind),
     };
-    joined(&[
-        &"token ",
-        &i,
-        &" (",
-        &OUT_KINDS[t.kind as usize],
-        &"): ",
-        &why,
-    ])
+    format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
 }
 
 /// Whether a token's span is the call site or an input entry's.
@@ -532,7 +511,7 @@ fn punct_ok(t: &OutToken, text: &[u8], entries: usize) -> bool {
 
 /// The fault of an answer whose groups are not all closed at its end.
 fn left_open(depth: usize) -> String {
-    joined(&[&"groups left open at the end: ", &depth])
+    format!("groups left open at the end: {}", depth)
 }
 
 /// Whether a character starts at byte `at` of UTF-8 text (or the text ends).
@@ -570,10 +549,9 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     let bytes = text.as_bytes();
     let tokens: &[OutToken] = &reply.tokens;
     let entries: &[InEntry] = &flat.entries;
-    let inputs: &[TokenTree] = &flat.trees;
-    // The call site's span, then each input entry's: index `span + 1`.
+    let input_trees: &[TokenTree] = &flat.input_trees;
     let spans: &[Span] = &flat.spans;
-    let mut cache = IdentsAndLiterals::new(text.len());
+    let mut leaves = LeafCache::new(text.len());
     let mut groups = GroupStack::new(tokens.len());
     let mut depth = 0;
     let mut i = 0;
@@ -587,20 +565,20 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
             groups.push(punct(t, bytes, spans));
             continue;
         }
-        if let Some(tree) = cache.before(t, entries.len(), spans) {
+        if let Some(tree) = leaves.clone_of(t, entries.len(), spans) {
             groups.push(tree);
             continue;
         }
         if let Some(fault) = check_token(t, bytes, entries, &mut depth) {
-            malformed(&refusal(i - 1, t, fault, text));
+            malformed(&fault_words(i - 1, t, fault, text));
         }
         match t.kind {
             ZEL_OUT_OPEN => groups.open(t),
             ZEL_OUT_CLOSE => groups.close(spans),
-            ZEL_OUT_INPUT => groups.push(inputs[t.input as usize].clone()),
+            ZEL_OUT_INPUT => groups.push(input_trees[t.input as usize].clone()),
             // An identifier, literal or string: punctuation that passes
             // `check_token` has passed `punct_ok` above.
-            _ => groups.push(cache.make(t, text, spans)),
+            _ => groups.push(leaves.make_and_keep(t, text, spans)),
         }
     }
     if depth != 0 {
@@ -609,17 +587,24 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
     groups.finish()
 }
 
+/// The span a checked token asks for: `spans` holds the call site's, then
+/// each input entry's.
+#[inline(always)]
+fn span_at(spans: &[Span], span: i32) -> Span {
+    spans[(span + 1) as usize]
+}
+
 /// The identifiers and literals made for an answer, each distinct one once,
-/// to be cloned: a new `Ident` is validated and interned, a new `Literal`
-/// lexed by the compiler, while a clone is a copy. The core writes each
-/// distinct text once, so its offset names it. A lookup is one index
-/// whatever their number, so the cache needs no cap; it lives for one
-/// request.
-struct IdentsAndLiterals {
-    /// By text offset (one past the end too: an empty text there): 0, or
-    /// 1 + the index in `trees` of the tree made from the text there.
+/// handed out again as clones: a new `Ident` is validated and interned, a
+/// new `Literal` lexed by the compiler, while a clone is a copy. The core
+/// writes each distinct text once (`bridge.h`), so its offset names it. A
+/// lookup is one index whatever their number, so the cache needs no cap; it
+/// lives for one request.
+struct LeafCache {
+    /// By text offset (one past the end too: an empty text there), the leaf
+    /// made from the text there; read and written by `leaf_at` and `keep`.
     by_offset: Box<[u32]>,
-    trees: Vec<CachedLeaf>,
+    leaves: Vec<CachedLeaf>,
 }
 
 /// An identifier or literal made for the answer, with the kind, text length
@@ -632,11 +617,11 @@ struct CachedLeaf {
     tree: TokenTree,
 }
 
-impl IdentsAndLiterals {
-    fn new(text_len: usize) -> IdentsAndLiterals {
-        IdentsAndLiterals {
+impl LeafCache {
+    fn new(text_len: usize) -> LeafCache {
+        LeafCache {
             by_offset: vec![0; text_len + 1].into_boxed_slice(),
-            trees: Vec::new(),
+            leaves: Vec::new(),
         }
     }
 
@@ -647,26 +632,37 @@ impl IdentsAndLiterals {
         t.kind == ZEL_OUT_LITERAL || (t.kind == ZEL_OUT_IDENT && t.flag == ZEL_IDENT_PLAIN)
     }
 
+    /// The index in `leaves` of the leaf made from the text at `off`, if
+    /// any: `by_offset` holds one more than it, so that its zeroed start
+    /// means none.
+    #[inline(always)]
+    fn leaf_at(&self, off: usize) -> Option<usize> {
+        match self.by_offset[off] {
+            0 => None,
+            n => Some(n as usize - 1),
+        }
+    }
+
     /// A clone of the tree made before for a token like `t`, with `t`'s
     /// span; `None` if there is none. A token found here has the kind,
     /// offset and length of one that passed `check_token`, so it needs only
     /// its span checked.
     #[inline(always)]
-    fn before(&mut self, t: &OutToken, entries: usize, spans: &[Span]) -> Option<TokenTree> {
+    fn clone_of(&mut self, t: &OutToken, entries: usize, spans: &[Span]) -> Option<TokenTree> {
         let off = t.text_off as usize;
-        if !Self::keeps(t)
-            || off >= self.by_offset.len()
-            || self.by_offset[off] == 0
-            || !span_ok(t, entries)
-        {
+        if !Self::keeps(t) || off >= self.by_offset.len() || !span_ok(t, entries) {
             return None;
         }
-        let leaf = &mut self.trees[self.by_offset[off] as usize - 1];
+        // A match, not `?`: unoptimised, `?` is two calls.
+        let leaf = match self.leaf_at(off) {
+            Some(at) => &mut self.leaves[at],
+            None => return None,
+        };
         if leaf.kind != t.kind || leaf.len != t.text_len {
             return None;
         }
         if leaf.span != t.span {
-            leaf.tree.set_span(spans[(t.span + 1) as usize]);
+            leaf.tree.set_span(span_at(spans, t.span));
             leaf.span = t.span;
         }
         Some(leaf.tree.clone())
@@ -674,16 +670,16 @@ impl IdentsAndLiterals {
 
     /// A new tree for a checked ident, literal or string token, kept for the
     /// tokens like it that follow.
-    fn make(&mut self, t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
-        let tree = make(t, text, spans);
+    fn make_and_keep(&mut self, t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
+        let tree = new_leaf(t, text, spans);
         if Self::keeps(t) {
-            self.trees.push(CachedLeaf {
+            self.by_offset[t.text_off as usize] = self.leaves.len() as u32 + 1;
+            self.leaves.push(CachedLeaf {
                 kind: t.kind,
                 len: t.text_len,
                 span: t.span,
                 tree: tree.clone(),
             });
-            self.by_offset[t.text_off as usize] = self.trees.len() as u32;
         }
         tree
     }
@@ -693,25 +689,25 @@ impl IdentsAndLiterals {
 /// vector, and for each open group, innermost last, its delimiter, span (as
 /// the core gave them) and the index of its first tree.
 struct GroupStack {
-    trees: Vec<TokenTree>,
+    built: Vec<TokenTree>,
     open: Vec<(u8, i32, usize)>,
 }
 
 impl GroupStack {
     fn new(tokens: usize) -> GroupStack {
         GroupStack {
-            trees: Vec::with_capacity(tokens),
+            built: Vec::with_capacity(tokens),
             open: Vec::new(),
         }
     }
 
     #[inline(always)]
     fn push(&mut self, tree: TokenTree) {
-        self.trees.push(tree);
+        self.built.push(tree);
     }
 
     fn open(&mut self, t: &OutToken) {
-        self.open.push((t.flag, t.span, self.trees.len()));
+        self.open.push((t.flag, t.span, self.built.len()));
     }
 
     /// Closes the innermost open group into a tree of the one around it.
@@ -720,20 +716,20 @@ impl GroupStack {
         if let Some((delimiter, span, start)) = self.open.pop() {
             // Split off rather than drained: a vector's own iterator takes
             // fewer calls a tree when unoptimised.
-            let stream = self.trees.split_off(start).into_iter().collect();
+            let stream = self.built.split_off(start).into_iter().collect();
             let tree = group(delimiter, span, stream, spans);
-            self.trees.push(tree);
+            self.built.push(tree);
         }
     }
 
     fn finish(self) -> TokenStream {
-        self.trees.into_iter().collect()
+        self.built.into_iter().collect()
     }
 }
 
 /// A new tree for a checked ident, literal or string token.
-fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
-    let span = spans[(t.span + 1) as usize];
+fn new_leaf(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
+    let span = span_at(spans, t.span);
     let off = t.text_off as usize;
     let text = &text[off..off + t.text_len as usize];
     match t.kind {
@@ -744,10 +740,7 @@ fn make(t: &OutToken, text: &str, spans: &[Span]) -> TokenTree {
                 literal.set_span(span);
                 TokenTree::Literal(literal)
             }
-            Err(_) => malformed(&joined(&[
-                &format_args!("{:?}", text),
-                &" is not one literal",
-            ])),
+            Err(_) => malformed(&format!("{:?} is not one literal", text)),
         },
         // A string.
         _ => {
@@ -766,7 +759,7 @@ fn punct(t: &OutToken, bytes: &[u8], spans: &[Span]) -> TokenTree {
         _ => Spacing::Alone,
     };
     let mut punct = Punct::new(bytes[t.text_off as usize] as char, spacing);
-    punct.set_span(spans[(t.span + 1) as usize]);
+    punct.set_span(span_at(spans, t.span));
     TokenTree::Punct(punct)
 }
 
@@ -781,7 +774,7 @@ fn group(delimiter: u8, span: i32, stream: TokenStream, spans: &[Span]) -> Token
     let mut group = Group::new(delimiter, stream);
     // A new group has the call site's span.
     if span != ZEL_SPAN_CALL_SITE {
-        group.set_span(spans[(span + 1) as usize]);
+        group.set_span(span_at(spans, span));
     }
     TokenTree::Group(group)
 }

@@ -73,33 +73,55 @@
 //!
 //! # Errors
 //!
-//! A definition a derive cannot take is refused at compile time, with the
-//! error pointing at the derive. These are all the refusals; each derive's
+//! A definition a derive cannot take is refused at compile time: the derive
+//! gives no impls, and the compiler reports the error at its culprit, as it
+//! reports its own (the derive expands to a `compile_error!` there). These
+//! are all the refusals, each with where its error points; each derive's
 //! documentation links here.
 //!
-//! - `This trait can only be derived for newtypes`: a struct that does not
-//!   have exactly one unnamed field, an enumeration or a union, given to a
-//!   derive that takes only newtypes ([`ZelOps`], [`Zero`], [`One`],
-//!   [`Zel`], [`Signed`], [`Float`], [`ZelCast`]).
+//! - `This trait can only be derived for newtypes`, at the derive's name:
+//!   a struct that does not have exactly one unnamed field, an enumeration
+//!   or a union, given to a derive that takes only newtypes ([`ZelOps`],
+//!   [`Zero`], [`One`], [`Zel`], [`Signed`], [`Float`], [`ZelCast`]).
 //! - `zel-derive doesn't know how to handle newtypes with named fields yet.
-//!   Please use a tuple-style newtype, or submit a PR!`: `struct N { x: T }`,
-//!   given to any derive but [`Unsigned`].
+//!   Please use a tuple-style newtype, or submit a PR!`, at the field:
+//!   `struct N { x: T }`, given to any derive but [`Unsigned`].
 //! - `` `FromPrimitive` can be applied only to enums and newtypes, S is
-//!   neither `` (and the same for `ToPrimitive`): a struct or union that is
-//!   not a newtype.
+//!   neither `` (and the same for `ToPrimitive`), at the derive's name: a
+//!   struct or union that is not a newtype.
 //! - `` `FromPrimitive` can be applied only to unitary enums and newtypes,
-//!   E::V is either struct or tuple `` (and the same for `ToPrimitive`): an
-//!   enumeration with a variant that has fields; the first such variant is
-//!   named.
+//!   E::V is either struct or tuple `` (and the same for `ToPrimitive`), at
+//!   the variant: an enumeration with a variant that has fields; the first
+//!   such variant is named.
 //! - `#[zel_traits] attribute value must be a str` and
-//!   `` `"a::b"` is not a valid identifier ``: a bad [helper
+//!   `` `"a::b"` is not a valid identifier ``, at the attribute's value (at
+//!   the attribute, when it has no `= value`): a bad [helper
 //!   attribute](#the-zel_traits-helper-attribute), given to any derive but
 //!   [`ZelOps`], which reads none.
+//!
+//! ```text
+//! error: zel-derive doesn't know how to handle newtypes with named fields yet. Please use a tuple-style newtype, or submit a PR!
+//!  --> src/lib.rs:3:5
+//!   |
+//! 3 |     cents: i64,
+//!   |     ^^^^^^^^^^
+//! ```
 //!
 //! A definition with two faults gets one error. The derives that take only
 //! newtypes look at the shape first and read the helper attribute after it;
 //! [`FromPrimitive`] and [`ToPrimitive`] read the attribute first;
-//! [`Unsigned`], whose impl is empty, reads only the attribute.
+//! [`Unsigned`], whose impl is empty, reads only the attribute. The compiler
+//! shows an error once however many derives give it, so a bad attribute
+//! read by five derives is one error.
+//!
+//! A definition whose syntax the derives cannot read gets the parser's
+//! error at the offending token in the same way, as does a type nested too
+//! deeply ([Known limits](#known-limits)).
+//!
+//! An error that reads `proc-macro derive panicked` is not about your code:
+//! zel_derive panics only for a fault of its own (memory exhausted, or an
+//! answer of its core that does not hold together), with a message that
+//! says so and asks for a report with the definition being derived.
 //!
 //! # The `zel_traits` helper attribute
 //!
@@ -144,7 +166,7 @@
 //! use zel_derive::Zero;
 //!
 //! #[derive(Zero)]
-//! #[zel_traits(numbers)] // error: #[zel_traits] attribute value must be a str
+//! #[zel_traits(numbers)] // error, at the attribute: #[zel_traits] attribute value must be a str
 //! struct Count(u32);
 //! ```
 //!
@@ -152,7 +174,7 @@
 //! use zel_derive::Zero;
 //!
 //! #[derive(Zero)]
-//! #[zel_traits = "zel_traits::inner"] // error: `"zel_traits::inner"` is not a valid identifier
+//! #[zel_traits = "zel_traits::inner"] // error, at the string: `"zel_traits::inner"` is not a valid identifier
 //! struct Count(u32);
 //! ```
 //!
@@ -219,21 +241,29 @@
 //! - Enumeration discriminants must fit in `i64`: the conversions read every
 //!   discriminant through a cast to `i64`. An enumeration whose `#[repr]` can
 //!   hold other values (`u64`, `usize`, `u128`, `i128`) gets, from
-//!   `FromPrimitive` and `ToPrimitive`, a constant assertion per variant, so
-//!   a discriminant outside `i64` is a compile error at its variant instead
-//!   of a conversion that wraps; values up to `i64::MAX` convert as usual,
-//!   `from_u64` and `to_u64` included. Other representations cannot hold
-//!   such values and get no assertion.
+//!   `FromPrimitive` and `ToPrimitive`, a constant that checks each
+//!   discriminant not written as an integer literal in `i64` (nor following
+//!   one), so a discriminant outside `i64` is a compile error instead of a
+//!   conversion that wraps. The error stands at the derive and names the
+//!   first variant that does not fit. Values up to `i64::MAX` convert as
+//!   usual, `from_u64` and `to_u64` included. Other representations cannot
+//!   hold such values and get no check.
 //!
 //!   ```compile_fail,E0080
-//!   #[derive(zel_derive::FromPrimitive)]
+//!   #[derive(zel_derive::FromPrimitive)] // error: the discriminant of `Big::A` does not fit in `i64`, ...
 //!   #[repr(u64)]
 //!   enum Big {
-//!       A = u64::MAX, // error: the discriminant of `Big::A` does not fit in `i64`, ...
+//!       A = u64::MAX,
 //!       B = 5,
 //!   }
 //!   ```
 //!
+//! - A type in the definition may nest at most 256 levels of generic
+//!   arguments (`A<B<...>>`), qualified paths (`<T as Trait>::X`), `for<...>`
+//!   binders and `->` return types; one level more is refused with
+//!   `type nesting deeper than 256 levels is not supported`, at the token
+//!   where it is reached. Parentheses, brackets, references and pointers
+//!   nest without limit.
 //! - `#[zel_traits = "name"]` takes a name that can start a path in every
 //!   edition, `self`, `super` and `crate` included. `_` and the keywords are
 //!   refused with ``is not a valid identifier``, those of later editions too:
@@ -251,7 +281,8 @@
 //!
 //! Each derive is one call into an expansion core written in C++17, which
 //! `build.rs` compiles with the C++ compiler it finds (`CXX`, else `c++`,
-//! `g++` or `clang++`; MSVC's `cl` on `*-msvc` targets) and links into the
+//! `g++` or `clang++`; on `*-msvc` targets MSVC's `cl`, found through Visual
+//! Studio's installer when no Developer Prompt is open) and links into the
 //! plug-in. `CXXFLAGS` is added to the compiler's flags. The crate itself has
 //! no Rust dependencies, and no Cargo features for users: `bench-timing` is
 //! unstable, for the project's own benchmarks, and may change or go in any
@@ -351,15 +382,15 @@ pub(crate) enum Derive {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::FromPrimitive;
 ///
-/// #[derive(FromPrimitive)] // error: ... Shape::Circle is either struct or tuple
+/// #[derive(FromPrimitive)]
 /// enum Shape {
 ///     Point,
-///     Circle(f64),
+///     Circle(f64), // error: ... Shape::Circle is either struct or tuple
 /// }
 /// ```
 #[proc_macro_derive(FromPrimitive, attributes(zel_traits))]
@@ -428,7 +459,7 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::ToPrimitive;
@@ -478,7 +509,7 @@ pub fn to_primitive(input: TokenStream) -> TokenStream {
 /// }
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::ZelOps;
@@ -525,7 +556,7 @@ pub fn zel_ops(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 #[proc_macro_derive(ZelCast, attributes(zel_traits))]
 pub fn zel_cast(input: TokenStream) -> TokenStream {
     host::expand(Derive::ZelCast, input)
@@ -568,14 +599,14 @@ pub fn zel_cast(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::Zero;
 ///
-/// #[derive(Zero)] // error: zel-derive doesn't know how to handle newtypes with named fields yet. ...
+/// #[derive(Zero)]
 /// struct Balance {
-///     cents: i64,
+///     cents: i64, // error: zel-derive doesn't know how to handle newtypes with named fields yet. ...
 /// }
 /// ```
 #[proc_macro_derive(Zero, attributes(zel_traits))]
@@ -620,7 +651,7 @@ pub fn zero(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 #[proc_macro_derive(One, attributes(zel_traits))]
 pub fn one(input: TokenStream) -> TokenStream {
     host::expand(Derive::One, input)
@@ -664,7 +695,7 @@ pub fn one(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 #[proc_macro_derive(Zel, attributes(zel_traits))]
 pub fn zel(input: TokenStream) -> TokenStream {
     host::expand(Derive::Zel, input)
@@ -761,7 +792,7 @@ pub fn zel(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 #[proc_macro_derive(Float, attributes(zel_traits))]
 pub fn float(input: TokenStream) -> TokenStream {
     host::expand(Derive::Float, input)
@@ -816,7 +847,7 @@ pub fn float(input: TokenStream) -> TokenStream {
 /// };
 /// ```
 ///
-/// Refused, at the derive, as [Errors](crate#errors) lists.
+/// Refused with an error at the culprit, as [Errors](crate#errors) lists.
 ///
 /// ```compile_fail
 /// use zel_derive::Signed;

@@ -1,19 +1,24 @@
 //! Builds the fixture crate of refused definitions, once for each of its
 //! crate roots, and checks the compiler's errors one by one against the
-//! `//~ ERROR message` markers in its source: each marker must get its
-//! message on its own line, and no other error may appear.
+//! `//~ ERROR` markers in its source, read from its JSON diagnostics: each
+//! marker must get its message where it says, on its line (`//~^`, one line
+//! up) and, after `at `TOKEN`: `, at the column of the first `TOKEN` there;
+//! no other error may appear.
 //!
 //! A module after a line `#[cfg(feature = "repr128")]`, up to its closing
 //! `}` in the first column, holds what the compiler takes from 1.89 on
 //! (`#[repr(u128)]` and `#[repr(i128)]` enumerations): its markers count only
 //! where the test turns that feature on.
+//!
+//! No definition makes zel_derive fail on a fault of its own, so the form of
+//! such a failure is held by `src/host/tests.rs`, through the real core.
 
 mod support;
 
 use support::json::Json;
 use support::{Diagnostic, FixtureCopy};
 
-const MARKER: &str = "//~ ERROR ";
+const MARKER: &str = "//~";
 const REPR128: &str = "#[cfg(feature = \"repr128\")]";
 /// The first compiler that takes 128-bit enumeration representations.
 const REPR128_MINOR: u32 = 89;
@@ -21,41 +26,68 @@ const REPR128_MINOR: u32 = 89;
 #[derive(Debug)]
 struct Expected {
     line: u64,
+    /// 1-based, in characters as the compiler counts them; `None` when the
+    /// marker names no token.
+    column: Option<u64>,
     message: String,
 }
 
 fn expected_errors(source: &str, repr128: bool) -> Vec<Expected> {
+    let lines: Vec<&str> = source.lines().collect();
     let mut out = Vec::new();
     let mut left_out = false;
-    for (i, line) in source.lines().enumerate() {
-        if line == REPR128 {
+    for (i, line) in lines.iter().enumerate() {
+        if *line == REPR128 {
             left_out = !repr128;
-        } else if line == "}" {
+        } else if *line == "}" {
             left_out = false;
         }
-        if left_out {
+        // The fixture's own documentation shows the markers.
+        if left_out || line.starts_with("//!") {
             continue;
         }
-        if let Some(at) = line.find(MARKER) {
-            out.push(Expected {
-                line: i as u64 + 1,
-                message: line[at + MARKER.len()..].trim().to_string(),
-            });
-        }
+        let at = match line.find(MARKER) {
+            Some(at) => at,
+            None => continue,
+        };
+        let marker = &line[at + MARKER.len()..];
+        let up = marker.len() - marker.trim_start_matches('^').len();
+        let rest = marker[up..]
+            .strip_prefix(" ERROR ")
+            .unwrap_or_else(|| panic!("line {}: a marker is `//~ ERROR ...`", i + 1));
+        let target = i - up;
+        let code = lines[target].split(MARKER).next().unwrap_or("");
+        let (column, message) = match rest.strip_prefix("at `") {
+            Some(rest) => {
+                let (token, message) = rest
+                    .split_once("`: ")
+                    .unwrap_or_else(|| panic!("line {}: `at `TOKEN`: message`", i + 1));
+                let found = code.find(token).unwrap_or_else(|| {
+                    panic!("line {}: no `{}` on line {}", i + 1, token, target + 1)
+                });
+                (Some(code[..found].chars().count() as u64 + 1), message)
+            }
+            None => (None, rest),
+        };
+        out.push(Expected {
+            line: target as u64 + 1,
+            column,
+            message: message.trim().to_string(),
+        });
     }
     out
 }
 
 #[test]
-fn every_refusal_gives_its_message_at_its_derive() {
+fn every_refusal_gives_its_message_at_its_culprit() {
     check_fixture("src/lib.rs", 100);
 }
 
-/// A discriminant outside `i64` fails to compile at its variant. These
-/// definitions are built on their own: older compilers (1.63) evaluate no
-/// constant in a crate where a derive has already failed.
+/// A discriminant outside `i64` fails to compile at its derive, naming the
+/// variant. These definitions are built on their own: older compilers (1.63)
+/// evaluate no constant in a crate where a derive has already failed.
 #[test]
-fn discriminants_outside_i64_fail_at_their_variant() {
+fn discriminants_outside_i64_fail_naming_their_variant() {
     check_fixture("src/discriminants.rs", 2);
 }
 
@@ -104,7 +136,11 @@ fn check_fixture(source: &str, at_least: usize) {
     let mut missing = Vec::new();
     for e in &expected {
         let found = unmatched.iter_mut().find(|r| match r {
-            Some(r) => r.line == e.line && r.texts.contains(&e.message),
+            Some(r) => {
+                r.line == e.line
+                    && e.column.map_or(true, |c| c == r.column)
+                    && r.texts.contains(&e.message)
+            }
             None => false,
         });
         match found {
@@ -116,13 +152,22 @@ fn check_fixture(source: &str, at_least: usize) {
 
     let mut report = String::new();
     for e in &missing {
-        report += &format!("line {}: expected `{}`, got none\n", e.line, e.message);
+        report += &format!(
+            "line {} column {:?}: expected `{}`, got none\n",
+            e.line, e.column, e.message
+        );
         for r in unexpected.iter().filter(|r| r.line == e.line) {
-            report += &format!("    the line has instead: {:?}\n", r.texts);
+            report += &format!(
+                "    the line has instead, at column {}: {:?}\n",
+                r.column, r.texts
+            );
         }
     }
     for r in &unexpected {
-        report += &format!("line {}: unexpected error\n{}\n", r.line, r.rendered);
+        report += &format!(
+            "line {} column {}: unexpected error\n{}\n",
+            r.line, r.column, r.rendered
+        );
     }
     assert!(
         report.is_empty(),
@@ -133,10 +178,11 @@ fn check_fixture(source: &str, at_least: usize) {
     );
 }
 
-/// An error of the fixture: the first line of its primary span, 0 when it
-/// has none.
+/// An error of the fixture: where its primary span starts, 0 when it has
+/// none.
 struct Reported {
     line: u64,
+    column: u64,
     texts: Vec<String>,
     rendered: String,
 }
@@ -150,7 +196,8 @@ fn reported_errors(stdout: &str) -> Vec<Reported> {
                 d.texts.push(message);
             }
             Reported {
-                line: d.place.map_or(0, |p| p.line),
+                line: d.place.as_ref().map_or(0, |p| p.line),
+                column: d.place.as_ref().map_or(0, |p| p.column),
                 texts: d.texts,
                 rendered: d.rendered,
             }

@@ -522,28 +522,39 @@ fn folders_expand_every_derive_beneath_them() {
             expanded.insert(s.header[3..].split(' ').next().unwrap().to_string());
         }
 
-        // Each failure is one the fixture marks on its line (`//~ ERROR`),
-        // and a file walked into says nothing when it derives nothing.
+        // Each failure is one the fixture marks where it points (`//~ ERROR`
+        // on its line, `//~^` below it), at the marker's token if it names
+        // one, and a file walked into says nothing when it derives nothing.
         for e in r.stderr.lines() {
             let (place, what) = e
                 .split_once(": error: ")
                 .unwrap_or_else(|| panic!("{}: unexpected: {}", arg, e));
-            let mut parts = place.rsplitn(3, ':').skip(1);
+            let mut parts = place.rsplitn(3, ':');
+            let column: usize = parts.next().unwrap().parse().unwrap();
             let (line, path) = (parts.next().unwrap(), parts.next().unwrap());
             let text = fs::read_to_string(dir.join(path)).unwrap();
-            let marker = text
-                .lines()
-                .nth(line.parse::<usize>().unwrap() - 1)
-                .and_then(|l| l.split_once("//~ ERROR "))
-                .map(|(_, m)| m);
+            let lines: Vec<&str> = text.lines().collect();
+            let at = line.parse::<usize>().unwrap() - 1;
+            let code = lines[at].split("//~").next().unwrap();
+            let markers = lines[at..]
+                .iter()
+                .enumerate()
+                .take_while(|(k, l)| *k == 0 || l.trim_start().starts_with("//~^"))
+                .filter_map(|(_, l)| l.split_once("//~").map(|(_, m)| m));
             // `what` is "Derive for Name: message".
-            let message = what.split_once(": ").map(|(_, m)| m);
-            assert!(
-                matches!((marker, message), (Some(m), Some(said)) if m.contains(said)),
-                "{}: unexpected: {}",
-                arg,
-                e
-            );
+            let said = what.split_once(": ").map_or("", |(_, m)| m);
+            let points_here = |marker: &str| {
+                let token = marker
+                    .split_once("at `")
+                    .and_then(|(_, rest)| rest.split_once("`: "))
+                    .map(|(token, _)| token);
+                marker.contains(said)
+                    && token.map_or(true, |t| {
+                        code.find(t).map(|i| code[..i].chars().count() + 1) == Some(column)
+                    })
+            };
+            let found = markers.clone().any(points_here);
+            assert!(!said.is_empty() && found, "{}: unexpected: {}", arg, e);
         }
     }
     // Between them, the two trees use every derive.
@@ -610,7 +621,7 @@ fn failing_definitions_are_reported_where_they_are() {
         r.stderr,
         "<stdin>:3:10: error: Zero for Named: This trait can only be derived for newtypes\n\
          <stdin>:9:19: error: One for E: This trait can only be derived for newtypes\n\
-         <stdin>:11:10: error: Zero for BadPath: #[zel_traits] attribute value must be a str\n"
+         <stdin>:12:16: error: Zero for BadPath: #[zel_traits] attribute value must be a str\n"
     );
     // What did expand still comes out, in source order, with the failures
     // noted; each header names the item's own line, past its doc comment and

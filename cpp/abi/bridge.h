@@ -55,10 +55,12 @@ typedef struct ZelOutToken {
   uint32_t text_len;
 } ZelOutToken;
 
+/* A status other than ZEL_OK is a fault of zel_derive, never of the user's
+ * code: a refused definition is ZEL_OK with `::core::compile_error!` tokens. */
 enum {
   ZEL_OK = 0,            /* tokens delivered */
-  ZEL_ABORT = 1,         /* the text is the failure message */
-  ZEL_ABORT_NO_TEXT = 2, /* a failure without a message */
+  ZEL_FAULT = 1,         /* the core failed (memory, an internal error); the text says how */
+  ZEL_FAULT_NO_TEXT = 2, /* the core failed without a message */
   ZEL_BAD_INPUT = 3      /* the input arrays were malformed; the text says how */
 };
 
@@ -66,7 +68,10 @@ typedef void (*ZelDeliver)(void* sink, uint32_t status, const ZelOutToken* token
                            const uint8_t* text, size_t text_len);
 
 /* Expands derive number `derive` (0-based, in the derive table's order) on
- * the input. Calls `deliver` exactly once, then returns the status it gave. */
+ * the input. Calls `deliver` exactly once, then returns the status it gave.
+ * The delivered text holds each distinct token text once, so that an offset
+ * names a text: tokens of equal text have equal text_off, and no two
+ * distinct non-empty texts share one. */
 uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries, size_t count, const uint8_t* text,
                            size_t text_len, void* sink, ZelDeliver deliver) ZEL_NOEXCEPT;
 

@@ -5,6 +5,7 @@
 #include "base/abort.h"
 #include "derive/generators.h"
 #include "quote/quote.h"
+#include "tokens/literal.h"
 
 namespace zel {
 
@@ -17,21 +18,40 @@ namespace {
 
 const PrimitiveIdents kPrimitiveTypeIdents("");
 
+constexpr unsigned long long kI64Max = 9223372036854775807ULL;
+
 // The conversions read a discriminant as `i64`: one outside it would wrap, so
-// a representation that can hold such values gets a check per variant. Each
-// compares in a type that holds both the representation and `i64::MAX`
-// (`u64` for `usize` too, which is never wider), so nothing wraps there.
-const Quote kFitsUnsigned(R"(
-  const _: () = ::core::assert!(i64::MAX as #ty >= #name::#variant as #ty, #message);
-)");
-const Quote kFitsSigned(R"(
+// a representation that can hold such values gets a check of the variants
+// whose discriminant the tokens alone do not show to fit. One constant per
+// derive holds them all, since the compiler pays far more for an item or an
+// `assert!` per variant than for an array element. It compares in a type
+// that holds both the representation and `i64::MAX` (`u64` for `usize` too,
+// which is never wider), so nothing wraps there.
+const Quote kFitCheck(R"(
   const _: () = {
-    ::core::assert!(#name::#variant as i128 >= i64::MIN as i128, #message);
-    ::core::assert!(i64::MAX as i128 >= #name::#variant as i128, #message);
+    let values = [#( #name::#variant as #ty, )*];
+    let messages = [#( #message, )*];
+    let mut i = 0;
+    while i < values.len() {
+      if #outside {
+        ::core::panic!(#display, messages[i]);
+      }
+      i = i + 1;
+    }
   };
 )");
+const Quote kAboveI64("values[i] > i64::MAX as #ty");
+// Templates emit `||` as two lone `|`: the bitwise `|` of two `bool`s reads the same.
+const Quote kOutsideI64("(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)");
 const TokenStream kU64 = ident_stream("u64");
 const TokenStream kU128 = ident_stream("u128");
+const TokenStream kI128 = ident_stream("i128");
+// Templates hold no string literals.
+const TokenStream kDisplay = [] {
+  TokenStream s;
+  s.string("{}");
+  return s;
+}();
 
 /// The `u64`, `u128`, `usize` or `i128` of a `#[repr(...)]`: the
 /// representations whose values may lie outside `i64`.
@@ -51,32 +71,52 @@ Maybe<Str> wide_repr(const Buffer& input, const TypeDefinition& def) {
   return none;
 }
 
+/// The value of a discriminant written as an integer literal, or a `-` and
+/// one, when it lies in `i64`; nothing for any other expression.
+Maybe<long long> literal_in_i64(const Buffer& input, Range expr) {
+  const bool negative = expr.end - expr.begin == 2 && input.at(expr.begin).is(Entry::Kind::Punct) &&
+                        input.text(expr.begin) == "-";
+  const uint32_t literal = negative ? expr.begin + 1 : expr.begin;
+  if (expr.end - literal != 1 || !input.at(literal).is(Entry::Kind::Literal)) return none;
+  const Maybe<unsigned long long> v =
+      integer_literal_value(input.text(literal), negative ? kI64Max + 1 : kI64Max);
+  if (!v) return none;
+  if (!negative) return static_cast<long long>(*v);
+  return *v == kI64Max + 1 ? -static_cast<long long>(kI64Max) - 1 : -static_cast<long long>(*v);
+}
+
 /// Appends, for an enumeration whose representation may hold values outside
-/// `i64`, a constant assertion per variant that fails to compile, at the
-/// variant, when its discriminant does not fit.
+/// `i64`, a constant that fails to compile, naming the first variant whose
+/// discriminant does not fit. Variants whose discriminant is a literal in
+/// `i64`, or follows one without a discriminant of its own, are left out.
 void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefinition& def,
                        const TokenStream& name) {
   const Maybe<Str> repr = wide_repr(input, def);
   if (!repr) return;
-  const bool is_signed = *repr == "i128";
-  const TokenStream& ty = *repr == "u128" ? kU128 : kU64;
   const String type_name = input.written(def.name);
+  Vec<Token> unproven;
+  Vec<TokenStream> messages;
+  // The value of the next variant if it has no discriminant, where known.
+  Maybe<long long> next = 0LL;
   for (const Variant& v : def.variants) {
-    const Span at = static_cast<Span>(v.name);
-    TokenStream message;
-    message.string(
+    const Maybe<long long> value = v.discriminant.empty() ? next : literal_in_i64(input, v.discriminant);
+    next = value && *value != static_cast<long long>(kI64Max) ? Maybe<long long>(*value + 1) : none;
+    if (value) continue;
+    unproven.push_back(input_token(v.name));
+    messages.emplace_back();
+    messages.back().string(
         input.keep(concat({"the discriminant of `", type_name, "::", input.written(v.name),
-                           "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require"})),
-        at);
-    const size_t first = out.size();
-    (is_signed ? kFitsSigned : kFitsUnsigned)
-        .expand_into(out,
-                     {{"name", name}, {"variant", input_stream(v.name)}, {"ty", ty}, {"message", message}});
-    // The error is about the variant, so it points there.
-    for (size_t i = first; i < out.size(); ++i) {
-      if (out.tokens()[i].span == kCallSite) out.tokens()[i].span = at;
-    }
+                           "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require"})));
   }
+  if (unproven.empty()) return;
+  const TokenStream& ty = *repr == "i128" ? kI128 : *repr == "u128" ? kU128 : kU64;
+  const TokenStream outside = *repr == "i128" ? kOutsideI64({}) : kAboveI64({{"ty", ty}});
+  kFitCheck.expand_into(out, {{"name", name},
+                              {"variant", unproven},
+                              {"ty", ty},
+                              {"message", messages},
+                              {"outside", outside},
+                              {"display", kDisplay}});
 }
 
 }  // namespace
@@ -101,7 +141,8 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
   for (const Variant& v : def.variants) {
     if (v.fields.form == Fields::Form::Unit) continue;
     abort_request({"`", forms.trait, "` can be applied only to unitary enums and newtypes, ",
-                   input.written(def.name), "::", input.written(v.name), " is either struct or tuple"});
+                   input.written(def.name), "::", input.written(v.name), " is either struct or tuple"},
+                  {v.name, v.name});
   }
   TokenStream out = forms.of_enum(input, def, name, path);
   append_fit_checks(out, input, def, name);

@@ -25,6 +25,14 @@ Maybe<uint32_t> sole_literal(const Buffer& input, Range value) {
   return lit;
 }
 
+/// What a refusal of the attribute points at: its value, or the attribute
+/// itself (`#` and its bracket group) when it has none.
+Culprit culprit(const Attribute& attr) {
+  if (attr.form == Attribute::Form::NameValue && !attr.args.empty())
+    return {attr.args.begin, attr.args.end - 1};
+  return {attr.pound, attr.bracket};
+}
+
 /// Whether `text` can start the paths `PATH::Trait` in any edition: `self`,
 /// `super` and `crate` can, `Self` and every other keyword or `_` cannot.
 bool starts_a_path(Str text) {
@@ -38,13 +46,14 @@ TraitCrate TraitCrate::from(const Buffer& input, const TypeDefinition& def) {
   for (const Attribute& attr : def.attrs) {
     if (!is_zel_traits_path(input, attr)) continue;
     // The first matching attribute decides; later ones are never read.
-    if (attr.form != Attribute::Form::NameValue) abort_request(kNotAStr);
+    if (attr.form != Attribute::Form::NameValue) abort_request(kNotAStr, culprit(attr));
     Maybe<uint32_t> lit = sole_literal(input, attr.args);
-    if (!lit) abort_request(kNotAStr);
+    if (!lit) abort_request(kNotAStr, culprit(attr));
+    const Culprit at{*lit, *lit};
     Maybe<String> value = string_literal_value(input.text(*lit));
-    if (!value) abort_request(kNotAStr);
+    if (!value) abort_request(kNotAStr, at);
     const Str text = input.keep(*value);
-    if (!starts_a_path(text)) abort_request(invalid_ident_message(text));
+    if (!starts_a_path(text) || !is_valid_ident(text)) abort_request(invalid_ident_message(text), at);
     return TraitCrate{make_ident(text, static_cast<Span>(*lit)), true};
   }
   return TraitCrate{make_ident(kDefaultAlias, kCallSite), false};

@@ -1,5 +1,6 @@
-// The C boundary. Nothing is thrown across it: every failure, including an
-// exhausted allocator, becomes a status and a text for the Rust side.
+// The C boundary. Nothing is thrown across it: a refusal of the input becomes
+// the tokens of a compile error, and every fault of the core, including an
+// exhausted allocator, a status and a text for the Rust side.
 #include "abi/bridge.h"
 
 #include <new>
@@ -132,6 +133,27 @@ ZEL_COLD uint32_t refuse(void* sink, ZelDeliver deliver, Str before, Maybe<size_
   return ZEL_BAD_INPUT;
 }
 
+// A refusal as the compiler's error at its culprit: the tokens of a parse error.
+ZEL_COLD TokenStream refusal_tokens(const Buffer& input, const Abort& a) {
+  ParseError error{a.message, kCallSite, kCallSite};
+  if (a.culprit) {
+    error.start = static_cast<Span>(a.culprit->first);
+    error.end = static_cast<Span>(a.culprit->last);
+  }
+  return render_parse_error(input, error);
+}
+
+// The derive's impls, or for a refusal of the input its compile error; an
+// internal error goes on to the C boundary, a fault of the core.
+TokenStream expand_or_refuse(Derive derive, const Buffer& input) {
+  try {
+    return expand(derive, input);
+  } catch (const Abort& a) {
+    if (a.internal) throw;
+    return refusal_tokens(input, a);
+  }
+}
+
 uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t* text, size_t text_len,
              void* sink, ZelDeliver deliver) {
   if (derive >= kDeriveCount) return refuse(sink, deliver, "unknown derive number ", derive);
@@ -154,7 +176,7 @@ uint32_t run(uint32_t derive, const ZelInEntry* in, size_t count, const uint8_t*
   if (Maybe<String> bad = Buffer::validate(entries, blob)) return refuse(sink, deliver, *bad);
   Buffer input(move(entries), String(blob));
 
-  TokenStream out = expand(static_cast<Derive>(derive), input);
+  TokenStream out = expand_or_refuse(static_cast<Derive>(derive), input);
 
   TextBlob blob_out;
   const ZelOutToken* tokens = to_wire(out.tokens(), blob_out);
@@ -172,23 +194,24 @@ extern "C" uint32_t zel_derive_expand(uint32_t derive, const ZelInEntry* entries
                                       ZelDeliver deliver) noexcept {
   if (deliver == nullptr) return ZEL_BAD_INPUT;
   // `deliver` runs at most once: a failure after it (there is none today)
-  // must not deliver a second answer.
+  // must not deliver a second answer. A refusal of the input is no failure
+  // here: it comes back as tokens.
   try {
     return zel::run(derive, entries, count, text, text_len, sink, deliver);
   } catch (const zel::Abort& a) {
     try {
-      zel::deliver_text(sink, deliver, ZEL_ABORT, a.message);
-      return ZEL_ABORT;
+      zel::deliver_text(sink, deliver, ZEL_FAULT, a.message);
+      return ZEL_FAULT;
     } catch (...) {
     }
   } catch (const std::bad_alloc&) {
     try {
-      zel::deliver_text(sink, deliver, ZEL_ABORT, "zel_derive ran out of memory");
-      return ZEL_ABORT;
+      zel::deliver_text(sink, deliver, ZEL_FAULT, "zel_derive ran out of memory");
+      return ZEL_FAULT;
     } catch (...) {
     }
   } catch (...) {
   }
-  deliver(sink, ZEL_ABORT_NO_TEXT, nullptr, 0, nullptr, 0);
-  return ZEL_ABORT_NO_TEXT;
+  deliver(sink, ZEL_FAULT_NO_TEXT, nullptr, 0, nullptr, 0);
+  return ZEL_FAULT_NO_TEXT;
 }

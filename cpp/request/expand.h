@@ -9,7 +9,8 @@
 namespace zel {
 
 /// Runs one request: parse, the derive's steps in its order, wrapping.
-/// A parse error comes back as compile-error tokens; other failures abort.
+/// A parse error comes back as compile-error tokens; a refusal aborts, and
+/// the C boundary renders it as the same tokens at its culprit.
 TokenStream expand(Derive derive, const Buffer& input);
 
 /// `::core::compile_error! { "..." }` with the message, at its span range.

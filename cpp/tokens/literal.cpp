@@ -125,6 +125,34 @@ Maybe<String> raw(Str text) {
 
 }  // namespace
 
+Maybe<unsigned long long> integer_literal_value(Str text, unsigned long long limit) {
+  unsigned base = 10;
+  size_t p = 0;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : 2;
+    p = 2;
+  } else if (text.empty() || text[0] < '0' || text[0] > '9') {
+    return none;
+  }
+  unsigned long long value = 0;
+  size_t digits = 0;
+  for (; p < text.size(); ++p) {
+    if (text[p] == '_') continue;
+    const int d = hex_digit_value(text[p]);
+    if (d < 0 || static_cast<unsigned>(d) >= base) break;
+    if (static_cast<unsigned>(d) > limit || value > (limit - static_cast<unsigned>(d)) / base) return none;
+    value = value * base + static_cast<unsigned>(d);
+    ++digits;
+  }
+  if (digits == 0) return none;
+  const Str suffix = text.substr(p);
+  if (suffix.empty()) return value;
+  for (Str s : {"u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32", "i64", "i128", "isize"}) {
+    if (suffix == s) return value;
+  }
+  return none;
+}
+
 int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -15,6 +15,11 @@ inline constexpr size_t kMaxRawHashes = 255;
 /// nothing.
 Maybe<String> string_literal_value(Str text);
 
+/// The value of an integer literal (`42`, `0x2A`, `0o52`, `0b101010`, with
+/// `_` separators and an integer type's suffix) when it is at most `limit`;
+/// nothing for a larger value, a float and any other text.
+Maybe<unsigned long long> integer_literal_value(Str text, unsigned long long limit);
+
 /// The value of a hexadecimal digit, or -1 for any other character.
 int hex_digit_value(char c);
 

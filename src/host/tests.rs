@@ -33,20 +33,50 @@ fn tok(kind: u8, flag: u8, span: i32, input: u32, text_off: u32, text_len: u32) 
     }
 }
 
-/// The checks of `build`'s pass, without the building.
+/// `build` on an answer to a request of `input`'s entry kinds: `Ok` when
+/// every check passed, else the fault it panicked with. Outside a macro the
+/// compiler's token API panics, so an answer that passes shows as `build`
+/// returning or as any panic other than a fault's, and a fault is seen only
+/// before the first tree is made (a leaf, or a group at its close).
 fn checked(tokens: Vec<OutToken>, text: &[u8], input: &[u8]) -> Result<(), String> {
-    let text = answer_text(text)?;
-    let entries = entries(input);
-    let mut depth = 0;
-    for (i, t) in tokens.iter().enumerate() {
-        if let Some(fault) = check_token(t, text.as_bytes(), &entries, &mut depth) {
-            return Err(refusal(i, t, fault, text));
+    let reply = Reply {
+        calls: 1,
+        status: ZEL_OK,
+        tokens,
+        text: text.to_vec(),
+        fault: None,
+    };
+    let flat = Flat {
+        entries: entries(input),
+        text: String::new(),
+        input_trees: Vec::new(),
+        spans: Vec::new(),
+    };
+    match panic::catch_unwind(AssertUnwindSafe(|| drop(build(&reply, &flat)))) {
+        Ok(()) => Ok(()),
+        Err(payload) => {
+            let text = panic_text(payload);
+            match text.contains("fault of zel_derive") {
+                true => Err(text),
+                false => Ok(()),
+            }
         }
     }
-    if depth != 0 {
-        return Err(left_open(depth));
+}
+
+/// What `build` panics with for a malformed answer, refused for `why`.
+fn refused(why: &str) -> String {
+    fault_message(&format!("malformed output from the core: {}", why))
+}
+
+/// The message a panic carried.
+fn panic_text(payload: Box<dyn std::any::Any + Send>) -> String {
+    match payload.downcast::<String>() {
+        Ok(text) => *text,
+        Err(payload) => payload
+            .downcast_ref::<&str>()
+            .map_or_else(String::new, |text| text.to_string()),
     }
-    Ok(())
 }
 
 #[test]
@@ -91,14 +121,9 @@ fn answers_are_checked_in_full() {
             Err("token 0 (Close): a group is closed that was not opened"),
         ),
         (
-            "close twice",
-            vec![open, close, close],
-            Err("token 2 (Close): a group is closed that was not opened"),
-        ),
-        (
             "left open",
-            vec![open, open, close],
-            Err("groups left open at the end: 1"),
+            vec![open, open],
+            Err("groups left open at the end: 2"),
         ),
         (
             "delimiter",
@@ -199,13 +224,13 @@ fn answers_are_checked_in_full() {
         ),
         (
             "kind max",
-            vec![ident, tok(u8::MAX, 0, -1, 0, 0, 0)],
+            vec![open, tok(u8::MAX, 0, -1, 0, 0, 0)],
             Err("token 1: unknown kind 255"),
         ),
     ];
     for (what, tokens, expected) in cases {
         let got = checked(tokens, text, &input);
-        assert_eq!(got, expected.map_err(str::to_string), "{}", what);
+        assert_eq!(got, expected.map_err(refused), "{}", what);
     }
 
     // The text is checked as a whole, whether or not a token uses it.
@@ -222,8 +247,26 @@ fn answers_are_checked_in_full() {
         ),
     ] {
         let got = checked(vec![ident_with(0, -1, 0, 2)], text, &input);
-        assert_eq!(got, Err(expected.to_string()), "{}", what);
+        assert_eq!(got, Err(refused(expected)), "{}", what);
     }
+}
+
+/// What `checked` cannot reach, a fault after a group has closed: the depth
+/// `check_token` keeps follows the groups.
+#[test]
+fn a_close_past_the_groups_is_refused() {
+    let entries = entries(&[]);
+    let (open, close) = (
+        tok(ZEL_OUT_OPEN, 0, -1, 0, 0, 0),
+        tok(ZEL_OUT_CLOSE, 0, -1, 0, 0, 0),
+    );
+    let mut depth = 0;
+    let faults: Vec<bool> = [open, open, close, close, close]
+        .iter()
+        .map(|t| check_token(t, b"", &entries, &mut depth).is_some())
+        .collect();
+    assert_eq!(faults, [false, false, false, false, true]);
+    assert_eq!(depth, 0);
 }
 
 #[test]
@@ -292,13 +335,13 @@ fn deliveries_are_copied_once_and_only_when_valid() {
     assert_eq!(once.text, b"x;");
 
     // A second answer is counted but never replaces the first.
-    let twice = delivered(&[good, (ZEL_ABORT, std::ptr::null(), 0, b"no".as_ptr(), 2)]);
+    let twice = delivered(&[good, (ZEL_FAULT, std::ptr::null(), 0, b"no".as_ptr(), 2)]);
     assert_eq!(
         (twice.calls, twice.status, twice.tokens.len()),
         (2, ZEL_OK, 2)
     );
 
-    let empty = delivered(&[(ZEL_ABORT_NO_TEXT, std::ptr::null(), 0, std::ptr::null(), 0)]);
+    let empty = delivered(&[(ZEL_FAULT_NO_TEXT, std::ptr::null(), 0, std::ptr::null(), 0)]);
     assert_eq!(
         (
             empty.calls,
@@ -343,14 +386,106 @@ fn deliveries_are_copied_once_and_only_when_valid() {
         );
     }
 
-    // Without a sink there is nothing to write to; the call must not fault.
+    // Without a sink the call is dropped whole: after a delivery to a reply
+    // it changes nothing there, and its arrays, which point at no memory,
+    // are never read.
+    let mut reply = Reply::new();
+    let sink = (&mut reply as *mut Reply).cast();
+    let nowhere = std::ptr::NonNull::<OutToken>::dangling().as_ptr();
+    deliver(sink, good.0, good.1, good.2, good.3, good.4);
     deliver(
         std::ptr::null_mut(),
-        ZEL_OK,
-        tokens.as_ptr(),
-        tokens.len(),
-        text.as_ptr(),
-        text.len(),
+        ZEL_FAULT,
+        nowhere,
+        1 << 20,
+        nowhere.cast(),
+        1 << 20,
+    );
+    assert_eq!((reply.calls, reply.status, reply.fault), (1, ZEL_OK, None));
+    assert_eq!((reply.tokens.len(), &reply.text[..]), (2, &b"x;"[..]));
+}
+
+/// The input of a request, from (kind, flag, text) entries; none of it
+/// needs the compiler.
+fn flat_of(leaves: &[(u8, u8, &str)]) -> Flat {
+    let mut flat = Flat {
+        entries: Vec::new(),
+        text: String::new(),
+        input_trees: Vec::new(),
+        spans: Vec::new(),
+    };
+    for &(kind, flag, text) in leaves {
+        flat.entries.push(InEntry {
+            kind,
+            flag,
+            reserved: 0,
+            text_off: flat.text.len() as u32,
+            text_len: text.len() as u32,
+        });
+        flat.text.push_str(text);
+    }
+    flat
+}
+
+/// Through the real core: a refused definition comes back as a
+/// `compile_error!`, while a request the core cannot serve, the one fault
+/// this side can provoke, panics in the form of every fault of zel_derive.
+#[test]
+fn refusals_are_answers_and_faults_panic() {
+    let (ident, punct) = (ZEL_IN_IDENT, ZEL_IN_PUNCT);
+    let paren = |kind| (kind, ZEL_DELIM_PAREN, "");
+    // `struct P(u8, u8);`
+    let pair = flat_of(&[
+        (ident, 0, "struct"),
+        (ident, 0, "P"),
+        paren(ZEL_IN_OPEN),
+        (ident, 0, "u8"),
+        (punct, ZEL_SPACING_ALONE, ","),
+        (ident, 0, "u8"),
+        paren(ZEL_IN_CLOSE),
+        (punct, ZEL_SPACING_ALONE, ";"),
+    ]);
+    let reply = call_core(Derive::Zero, &pair);
+    let words: Vec<(&[u8], i32)> = reply
+        .tokens
+        .iter()
+        .filter(|t| t.kind != ZEL_OUT_CLOSE)
+        .map(|t| {
+            let off = t.text_off as usize;
+            (&reply.text[off..off + t.text_len as usize], t.span)
+        })
+        .collect();
+    let call_site = |text: &'static str| (text.as_bytes(), ZEL_SPAN_CALL_SITE);
+    assert_eq!(
+        words,
+        [
+            call_site(":"),
+            call_site(":"),
+            call_site("core"),
+            call_site(":"),
+            call_site(":"),
+            call_site("compile_error"),
+            call_site("!"),
+            call_site(""),
+            call_site("This trait can only be derived for newtypes"),
+        ]
+    );
+
+    // An entry whose text lies past the end of the text.
+    let mut broken = flat_of(&[(ident, 0, "struct"), (ident, 0, "P")]);
+    broken.entries[1].text_off = 100;
+    let got = panic::catch_unwind(AssertUnwindSafe(|| call_core(Derive::Zero, &broken)));
+    let text = panic_text(got.err().expect("the fault panics"));
+    let words = "the core refused its input: input token 1 has its text outside the text buffer";
+    assert_eq!(text, fault_message(words));
+    assert!(
+        text.starts_with("zel_derive failed (")
+            && text.ends_with(
+                "this is a fault of zel_derive, not of the code it was given: \
+                 please report it, with the definition being derived"
+            ),
+        "{}",
+        text
     );
 }
 

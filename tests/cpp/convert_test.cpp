@@ -152,21 +152,28 @@ TEST(ConvertEnum, WrappedWithoutAnExplicitPath) {
                 kToU64 + " }")));
 }
 
-// A representation that can hold values outside `i64` adds, after the impl, a
-// constant assertion per variant in a type where the comparison cannot wrap;
-// any other keeps the output of a definition without one.
-TEST(ConvertEnum, WideRepresentationsCheckEveryDiscriminant) {
-  auto fits = [](const std::string& ty, const std::string& v) {
-    const std::string message = "\"the discriminant of `E::" + v +
-                                "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require\"";
-    if (ty == "i128") {
-      return " const _: () = { ::core::assert!(E::" + v + " as i128 >= i64::MIN as i128, " + message +
-             "); ::core::assert!(i64::MAX as i128 >= E::" + v + " as i128, " + message + "); };";
-    }
-    return " const _: () = ::core::assert!(i64::MAX as " + ty + " >= E::" + v + " as " + ty + ", " + message +
-           ");";
-  };
-  const std::string plain = "#[zel_traits = \"zt\"] enum E { A, B = 2 }";
+// The check a representation that can hold values outside `i64` adds after
+// the impl, over the variants `checked`, compared in `ty`.
+std::string fit_check(const std::string& ty, const std::vector<std::string>& checked) {
+  std::string values;
+  std::string messages;
+  for (const std::string& v : checked) {
+    values += "E::" + v + " as " + ty + ", ";
+    messages += "\"the discriminant of `E::" + v +
+                "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require\", ";
+  }
+  const std::string outside = ty == "i128" ? "(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)"
+                                           : "values[i] > i64::MAX as " + ty;
+  return " const _: () = { let values = [" + values + "]; let messages = [" + messages +
+         "]; let mut i = 0; while i < values.len() { if " + outside +
+         " { ::core::panic!(\"{}\", messages[i]); } i = i + 1; } };";
+}
+
+// Every representation that can hold values outside `i64` gets the check, in
+// a type where the comparison cannot wrap; any other keeps the output of a
+// definition without one.
+TEST(ConvertEnum, WideRepresentationsCheckTheirDiscriminants) {
+  const std::string plain = "#[zel_traits = \"zt\"] enum E { A = 1 << 62, B, C = 2 }";
   const std::string from_plain = expanded(Derive::FromPrimitive, plain);
   const std::string to_plain = expanded(Derive::ToPrimitive, plain);
   struct Case {
@@ -189,36 +196,75 @@ TEST(ConvertEnum, WideRepresentationsCheckEveryDiscriminant) {
     SCOPED_TRACE(c.attrs);
     const std::string source = std::string(c.attrs) + " " + plain;
     std::string checks;
-    if (c.checked_as != nullptr) checks = " " + canonical(fits(c.checked_as, "A") + fits(c.checked_as, "B"));
+    if (c.checked_as != nullptr) checks = " " + canonical(fit_check(c.checked_as, {"A", "B"}));
     EXPECT_EQ(expanded(Derive::FromPrimitive, source), from_plain + checks);
     EXPECT_EQ(expanded(Derive::ToPrimitive, source), to_plain + checks);
   }
-  // Without an explicit path the checks stand in the block with the impl.
-  EXPECT_EQ(expanded(Derive::ToPrimitive, "#[repr(u64)] enum E { A }"),
+  // Without an explicit path the check stands in the block with the impl.
+  EXPECT_EQ(expanded(Derive::ToPrimitive, "#[repr(u64)] enum E { A = X }"),
             canonical(test::wrapped_source(
                 "impl _zel_traits::ToPrimitive for E { #[inline] #[allow(trivial_numeric_casts)]"
                 " fn to_i64(&self) -> ::core::option::Option<i64> {"
                 " ::core::option::Option::Some(match *self { E::A => E::A as i64, }) } " +
-                kToU64 + " }" + fits("u64", "A"))));
+                kToU64 + " }" + fit_check("u64", {"A"}))));
 }
 
-// The compiler reports a failed check at the tokens of the assertion: every
-// token of a variant's check that is not re-emitted takes the variant's span.
-TEST(ConvertSpans, FitChecksCarryTheirVariantsSpan) {
+// The check leaves out a variant only where its tokens show that it fits: an
+// integer literal in `i64` (or `-` and one), or no discriminant after a
+// variant so known and below `i64::MAX`, or as the first variant. Anything
+// else the compiler evaluates, including what it will refuse anyway.
+TEST(ConvertEnum, FitCheckLeavesOutOnlyDiscriminantsKnownToFit) {
+  struct Case {
+    const char* variants;
+    std::vector<std::string> checked;
+  } cases[] = {
+      {"A, B, C", {}},
+      {"A = 5, B, C = 0x10u64, D = 0b1_1, E = 0o7_i128, F", {}},
+      {"A = 9223372036854775806, B", {}},
+      {"A = 9223372036854775807, B, C = 1, D", {"B"}},
+      {"A = 0x7fff_ffff_ffff_ffff, B", {"B"}},
+      {"A = 9223372036854775808, B", {"A", "B"}},
+      {"A = 18446744073709551615", {"A"}},
+      {"A = -9223372036854775808, B", {}},
+      {"A = -9223372036854775809, B", {"A", "B"}},
+      {"A = 1 << 63, B, C = 3, D", {"A", "B"}},
+      {"A = u64::MAX", {"A"}},
+      {"A = X + 1, B", {"A", "B"}},
+      {"A = (1)", {"A"}},
+      {"A = - -1", {"A"}},
+      {"A = -X", {"A"}},
+      {"A = 1.0", {"A"}},
+      {"A = 1u7", {"A"}},
+      {"A = 'a'", {"A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variants);
+    const std::string plain = std::string("#[zel_traits = \"zt\"] enum E { ") + c.variants + " }";
+    const std::string checks = c.checked.empty() ? "" : " " + canonical(fit_check("i128", c.checked));
+    EXPECT_EQ(expanded(Derive::FromPrimitive, "#[repr(i128)] " + plain),
+              expanded(Derive::FromPrimitive, plain) + checks);
+  }
+}
+
+// The failed check is reported at the derive, which shows which of the two
+// refused; only the variants' and the type's names come from the input.
+TEST(ConvertSpans, FitCheckStandsAtTheDerive) {
   for (const char* repr : {"u64", "i128"}) {
     SCOPED_TRACE(repr);
-    const std::string plain = "#[zel_traits = \"zt\"] enum E { A, B }";
+    const std::string plain = "#[zel_traits = \"zt\"] enum E { A = X, B }";
     const size_t impl_size = expand_source(Derive::ToPrimitive, plain).tokens.size();
     Expansion e = expand_source(Derive::ToPrimitive, "#[repr(" + std::string(repr) + ")] " + plain);
     const Vec<Token>& out = e.tokens.tokens();
     ASSERT_GT(out.size(), impl_size);
-    const size_t per_variant = (out.size() - impl_size) / 2;
+    std::string from_input;
     for (size_t i = impl_size; i < out.size(); ++i) {
-      if (out[i].kind == Token::Kind::Input) continue;
-      const Span at = out[i].span;
-      ASSERT_GE(at, 0) << out[i].text();
-      EXPECT_EQ(e.input.text(static_cast<size_t>(at)), i - impl_size < per_variant ? "A" : "B");
+      if (out[i].kind == Token::Kind::Input) {
+        from_input += std::string(view(e.input.text(out[i].input)));
+      } else {
+        EXPECT_EQ(out[i].span, kCallSite) << out[i].text();
+      }
     }
+    EXPECT_EQ(from_input, "EAEB");
   }
 }
 

@@ -120,6 +120,56 @@ TEST(StringLiteralValue, NotPlainStrings) {
   for (std::string_view text : cases) EXPECT_EQ(to_std(string_literal_value(text)), kNone) << text;
 }
 
+// Integer literals in every base, with separators and suffixes, up to the
+// limit; anything the tokens do not show to be such a number is none.
+TEST(IntegerLiteralValue, ValuesUpToTheLimit) {
+  constexpr unsigned long long kMax = 9223372036854775807ULL;
+  struct Case {
+    const char* text;
+    unsigned long long limit;
+    std::optional<unsigned long long> value;
+  } cases[] = {
+      {"0", kMax, 0},
+      {"42", kMax, 42},
+      {"0x2A", kMax, 42},
+      {"0x2a", kMax, 42},
+      {"0o52", kMax, 42},
+      {"0b10_1010", kMax, 42},
+      {"1_000_000", kMax, 1000000},
+      {"0___1", kMax, 1},
+      {"42u8", kMax, 42},
+      {"42_i128", kMax, 42},
+      {"0xffusize", kMax, 255},
+      {"0x1f32", kMax, 0x1f32},  // hexadecimal digits, not a suffix
+      {"9223372036854775807", kMax, kMax},
+      {"0x7fff_ffff_ffff_ffff", kMax, kMax},
+      {"9223372036854775808", kMax, std::nullopt},
+      {"9223372036854775808", kMax + 1, kMax + 1},
+      {"18446744073709551615", kMax, std::nullopt},
+      {"340282366920938463463374607431768211455", kMax, std::nullopt},
+      {"10", 9, std::nullopt},
+      {"9", 9, 9},
+      {"7", 0, std::nullopt},
+      {"1.0", kMax, std::nullopt},
+      {"1e3", kMax, std::nullopt},
+      {"1f32", kMax, std::nullopt},
+      {"1u7", kMax, std::nullopt},
+      {"0b102", kMax, std::nullopt},
+      {"0o8", kMax, std::nullopt},
+      {"0x", kMax, std::nullopt},
+      {"0x_", kMax, std::nullopt},
+      {"0b", kMax, std::nullopt},
+      {"'a'", kMax, std::nullopt},
+      {"b'a'", kMax, std::nullopt},
+      {"\"1\"", kMax, std::nullopt},
+      {"", kMax, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Maybe<unsigned long long> v = integer_literal_value(c.text, c.limit);
+    EXPECT_EQ(v ? std::optional<unsigned long long>(*v) : std::nullopt, c.value) << c.text << " " << c.limit;
+  }
+}
+
 TEST(QuoteString, Rendering) {
   const std::pair<std::string, std::string_view> cases[] = {
       {"", R"("")"},

@@ -220,8 +220,10 @@ class Expander {
         const TokenStream tokens = expand(*derive_named(w.second->name), input.buffer);
         sections_.push_back({header, print(tokens, &input.buffer), pretty(tokens, input.buffer)});
       } catch (const Abort& a) {
+        // A refusal is reported at its culprit, as the compiler shows it; without one, at the derive.
         const std::string message = to_std(a.message);
-        fail(where(w.second->first), what, message);
+        const bool at_input = a.culprit && a.culprit->first < input.origin.size();
+        fail(at_input ? where(input.origin[a.culprit->first]) : where(w.second->first), what, message);
         sections_.push_back({as_comment(what + " (" + place + "): error: " + message) + "\n", "", ""});
       } catch (const std::exception& e) {
         fail(where(w.second->first), what, std::string("zel-expand internal error: ") + e.what());
