@@ -84,7 +84,7 @@ impl Build {
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
     /// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
     fn setting(&self, name: &str) -> Option<String> {
-        self.setting_named(name).map(|found| found.1)
+        self.setting_named(name).map(|(_, value)| value)
     }
 
     /// The setting and the name of the variable it came from.
@@ -100,7 +100,9 @@ impl Build {
             // Cargo reruns the script when any of them changes, set or not.
             println!("cargo:rerun-if-env-changed={}", name);
             if found.is_none() {
-                found = env::var(name).ok().map(|value| (name.clone(), value));
+                if let Ok(value) = env::var(name) {
+                    found = Some((name.clone(), value));
+                }
             }
         }
         found
@@ -163,9 +165,10 @@ struct Compiler {
 
 fn find_compiler(build: &Build) -> Compiler {
     // A CXX of nothing but white space is no setting.
-    let cxx = build
-        .setting_named("CXX")
-        .filter(|(_, value)| !blank(value));
+    let cxx = match build.setting_named("CXX") {
+        Some((_, value)) if blank(&value) => None,
+        cxx => cxx,
+    };
     let candidates = match &cxx {
         Some((_, cxx)) => vec![cxx.as_str()],
         _ if build.msvc_target => {
@@ -493,12 +496,13 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
             .stdout(Stdio::piped())
             .stderr(Stdio::piped());
         let child = cmd.spawn();
-        running.push((cmd, child, i));
+        running.push((cmd, child));
     }
     let mut failures = String::new();
     // A bad flag fails every unit alike: what the compiler said is shown once.
-    let mut said = Vec::new();
-    for (cmd, child, i) in running {
+    let mut first = Vec::new();
+    let mut same = 0;
+    for (cmd, child) in running {
         match child.and_then(|child| child.wait_with_output()) {
             Ok(output) if output.status.success() => {}
             Ok(output) => {
@@ -511,15 +515,20 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
                         }
                     }
                 }
-                if said.contains(&text) {
-                    failures += &format!("unit{}.cpp failed with the same output\n", i);
+                if !first.is_empty() && text == first {
+                    same += 1;
                 } else {
                     failures += &failure_report(&cmd, &output);
-                    said.push(text);
+                    if first.is_empty() {
+                        first = text;
+                    }
                 }
             }
             Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
         }
+    }
+    if same > 0 {
+        failures += &format!("{} other unit(s) failed with the same output\n", same);
     }
     if !failures.is_empty() {
         fail(&format!("compiling the C++ core failed:\n\n{}", failures));
@@ -548,13 +557,15 @@ fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: 
     for i in 0..units {
         let object = object_name(compiler, i);
         let path = build.unity.join(&object);
-        let bytes = match fs::read(&path) {
-            Ok(bytes) => bytes,
-            Err(e) if e.kind() == io::ErrorKind::NotFound => fail(&format!(
+        if !path.is_file() {
+            fail(&format!(
                 "the C++ compiler produced no object: {:?} reported success but wrote no {}, so it is \
                  no C++ compiler. Set CXX to one. The core was compiled with:\n {}",
                 compiler.words[0], object, shown
-            )),
+            ));
+        }
+        let bytes = match fs::read(&path) {
+            Ok(bytes) => bytes,
             Err(e) => fail_on("read", &path, e),
         };
         if let Some(found) = foreign_machine(build, &bytes) {
@@ -774,16 +785,22 @@ fn linker_reads_bitcode(build: &Build) -> bool {
     if build.target != "x86_64-unknown-linux-gnu" {
         return false;
     }
-    let rustc = env::var("RUSTC").unwrap_or_else(|_| "rustc".to_string());
-    let version = match Command::new(rustc).arg("-V").output() {
-        Ok(output) => String::from_utf8_lossy(&output.stdout).into_owned(),
+    let version = match Command::new(env::var_os("RUSTC").unwrap_or_default())
+        .arg("-V")
+        .output()
+    {
+        Ok(output) => output.stdout,
         Err(_) => return false,
     };
-    // "rustc 1.95.0 (...)"
-    match version.split('.').nth(1).map(str::parse::<u32>) {
-        Some(Ok(minor)) => minor >= 90,
-        _ => false,
+    // The minor version's digits, after "rustc 1.".
+    let mut minor = 0;
+    for &byte in version.get(8..).unwrap_or(&[]) {
+        if !byte.is_ascii_digit() {
+            break;
+        }
+        minor = minor * 10 + u32::from(byte - b'0');
     }
+    minor >= 90
 }
 
 /// Archives the objects of the `units` unity files as `lib`, with the first
