@@ -156,7 +156,7 @@ void check_answer(const Sink& s, uint32_t returned, const Request& req) {
   const size_t count = req.entries.size();
   for (size_t i = 0; i < s.tokens.size(); ++i) {
     const ZelOutToken& t = s.tokens[i];
-    if (t.span < ZEL_SPAN_CALL_SITE || (t.span >= 0 && static_cast<size_t>(t.span) >= count))
+    if (t.span < ZEL_SPAN_MIXED_SITE || (t.span >= 0 && static_cast<size_t>(t.span) >= count))
       fail("span is not an input entry", i);
     if (static_cast<uint64_t>(t.text_off) + t.text_len > s.text.size())
       fail("text range outside the text", i);

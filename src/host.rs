@@ -56,6 +56,7 @@ wire! {
     ZEL_DELIM_BRACKET: u8 = 2;
     ZEL_DELIM_NONE: u8 = 3;
     ZEL_SPAN_CALL_SITE: i32 = -1;
+    ZEL_SPAN_MIXED_SITE: i32 = -2;
     ZEL_OK: u32 = 0;
     ZEL_FAULT: u32 = 1;
     ZEL_FAULT_NO_TEXT: u32 = 2;
@@ -215,8 +216,9 @@ struct Flat {
     /// The tree behind each entry; behind the end of a group, a stand-in
     /// that `check_token` never lets be re-emitted.
     input_trees: Vec<TokenTree>,
-    /// The call site's span, then each entry's (of a group's end, the
-    /// closing one), read once: the output asks for a few of them many times.
+    /// The mixed site's span, the call site's, then each entry's (of a
+    /// group's end, the closing one), read once: the output asks for a few
+    /// of them many times. Span `s` of the wire is at `s - ZEL_SPAN_MIXED_SITE`.
     spans: Vec<Span>,
 }
 
@@ -246,6 +248,7 @@ fn flatten(input: TokenStream) -> Flat {
         input_trees: Vec::new(),
         spans: Vec::new(),
     };
+    flat.spans.push(Span::mixed_site());
     flat.spans.push(Span::call_site());
     // The delimiter and closing span of the group each level belongs to; the
     // outermost level has none.
@@ -491,10 +494,10 @@ fn fault_words(i: usize, t: &OutToken, fault: Fault, text: &str) -> String {
     format!("token {} ({}): {}", i, OUT_KINDS[t.kind as usize], why)
 }
 
-/// Whether a token's span is the call site or an input entry's.
+/// Whether a token's span is the mixed site, the call site or an input entry's.
 #[inline(always)]
 fn span_ok(t: &OutToken, entries: usize) -> bool {
-    t.span >= ZEL_SPAN_CALL_SITE && (t.span as i64) < entries as i64
+    t.span >= ZEL_SPAN_MIXED_SITE && (t.span as i64) < entries as i64
 }
 
 /// The short check of a punct token: one byte of punctuation, so within
@@ -591,7 +594,7 @@ fn build(reply: &Reply, flat: &Flat) -> TokenStream {
 /// each input entry's.
 #[inline(always)]
 fn span_at(spans: &[Span], span: i32) -> Span {
-    spans[(span + 1) as usize]
+    spans[(span - ZEL_SPAN_MIXED_SITE) as usize]
 }
 
 /// The identifiers and literals made for an answer, each distinct one once,

@@ -65,11 +65,41 @@
 //! | [`Unsigned`]                                       | any definition (a marker impl; needs `Zel`) |
 //!
 //! A *newtype* here is a tuple struct with exactly one field, whose type
-//! must implement the trait being derived; it cannot be generic (see
-//! [Known limits](#known-limits)). A *unitary* enumeration has only unit
+//! must implement the trait being derived; it may be generic (see [Generic
+//! definitions](#generic-definitions)). A *unitary* enumeration has only unit
 //! variants, with or without explicit discriminants. The supertraits are not derived for you: `Zel` wants
 //! `PartialEq`, `Zero`, `One` and `ZelOps`; `Float` wants `Zel`, `Copy`,
 //! `PartialOrd`, `Neg` and `ZelCast`; `ZelCast` wants `ToPrimitive`.
+//!
+//! # Generic definitions
+//!
+//! A generic definition gets impls that name its parameters: the impl takes
+//! the definition's parameter list without the defaults, names the type with
+//! its parameters, and keeps the definition's where clause, to which it adds
+//! the bound it forwards to, written on the field's type.
+//!
+//! ```rust
+//! use zel_derive::{One, ZelOps, Zero};
+//! use zel_traits::{One, Zero};
+//!
+//! #[derive(Debug, Clone, Copy, PartialEq, ZelOps, Zero, One)]
+//! struct Meters<T = f64>(T);
+//!
+//! let m: Meters = Meters(1.5) + Meters::one();
+//! assert_eq!(m, Meters(2.5));
+//! assert!(Meters::<i32>::zero().is_zero());
+//! ```
+//!
+//! For `Meters` the derives generate `impl<T> Zero for Meters<T> where T:
+//! Zero`, and for `ZelOps` five impls such as `impl<T> Add for Meters<T>
+//! where T: Add<Output = T>`. A bound is on the field's type, not on each
+//! parameter: `struct W<T>(Wrapping<T>)` asks `Wrapping<T>: Zero`. `One`
+//! asks `PartialEq` of the field's type too, since `is_one` compares;
+//! `Unsigned`, a marker that forwards nothing, asks its supertrait `Zel` of
+//! the type itself, whatever its shape. An enumeration carries its
+//! parameters the same way (rustc takes only const parameters on an
+//! enumeration of unit variants). Lifetimes, const parameters and
+//! attributes on parameters are kept as written.
 //!
 //! # Errors
 //!
@@ -180,26 +210,19 @@
 //!
 //! # Known limits
 //!
-//! - Generic definitions are not supported. The impls name the type without
-//!   its parameters, so `struct W<T = f64>(T);` fails to compile with
-//!   ``cannot find type `T` in this scope`` (and, without the default, also
-//!   ``missing generics for struct `W` ``); a lifetime parameter gives
-//!   ``use of undeclared lifetime name `'a` ``.
-//!
-//!   ```compile_fail,E0425
-//!   #[derive(zel_derive::Zero)]
-//!   struct W<T = f64>(T); // error: cannot find type `T` in this scope
-//!   ```
-//!
 //! - The generated code binds the names `n`, `other`, `x`, `y`, `s`,
-//!   `radix`, `a`, `b` and `base` (parameters and closure arguments) and the
-//!   type parameter `T` (in `ZelCast::from`). A constant, static, unit struct
-//!   or tuple struct of one of those lowercase names, in scope where the type
-//!   is defined, turns the binding into a pattern and the impl fails to
-//!   compile (``mismatched types ... `n` is interpreted as a constant, not a
-//!   new binding``); so does a `ZelCast` newtype whose field type is named
-//!   `T`, and a type of your own named like a primitive type (`bool`, `str`,
+//!   `radix`, `a`, `b` and `base` (parameters and closure arguments), with
+//!   the mixed-site span. That keeps them apart from your local variables,
+//!   but not from items or parameters: rustc looks those names up where the
+//!   type is defined whatever the span. A constant, static, unit struct or
+//!   tuple struct of one of those lowercase names, in scope where the type
+//!   is defined, or a const parameter of the definition named so, turns the
+//!   binding into a pattern and the impl fails to compile (``mismatched
+//!   types ... `n` is interpreted as a constant, not a new binding``); so
+//!   does a type of your own named like a primitive type (`bool`, `str`,
 //!   `u64`, ...), which the generated signatures then name instead.
+//!   `ZelCast::from`'s type parameter is `T`, or `T0`, `T1`, ... when the
+//!   definition's parameters, where clause or field already name `T`.
 //!
 //!   ```compile_fail,E0308
 //!   #[allow(non_upper_case_globals)]
@@ -258,12 +281,12 @@
 //!   }
 //!   ```
 //!
-//! - A type in the definition may nest at most 256 levels of generic
-//!   arguments (`A<B<...>>`), qualified paths (`<T as Trait>::X`), `for<...>`
-//!   binders and `->` return types; one level more is refused with
-//!   `type nesting deeper than 256 levels is not supported`, at the token
-//!   where it is reached. Parentheses, brackets, references and pointers
-//!   nest without limit.
+//! - A field's type, a parameter's bounds and a where clause nest at most
+//!   256 levels of generic arguments (`A<B<...>>`), qualified paths
+//!   (`<T as Trait>::X`), `for<...>` binders and `->` return types; one level
+//!   more is refused with ``type nesting deeper than 256 levels is not
+//!   supported``, at the token where it is reached. Parentheses, brackets,
+//!   references and pointers nest without limit.
 //! - `#[zel_traits = "name"]` takes a name that can start a path in every
 //!   edition, `self`, `super` and `crate` included. `_` and the keywords are
 //!   refused with ``is not a valid identifier``, those of later editions too:
@@ -322,7 +345,10 @@ pub(crate) enum Derive {
 /// `from_u64`, which gives `None` above `i64::MAX` and otherwise goes
 /// through `from_i64`. The other methods keep the trait's defaults.
 /// Discriminants outside the `i64` range are not supported (see [Known
-/// limits](crate#known-limits)).
+/// limits](crate#known-limits)). A generic newtype `struct N<T>(T);` gets
+/// `impl<T> FromPrimitive for N<T> where T: FromPrimitive`, a generic
+/// enumeration its parameters and where clause ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::FromPrimitive;
@@ -407,7 +433,10 @@ pub fn from_primitive(input: TokenStream) -> TokenStream {
 /// discriminant, and `to_u64`, which goes through `to_i64` and gives `None`
 /// for a negative discriminant. The other methods keep the trait's
 /// defaults, which check the range. Discriminants outside the `i64` range
-/// are not supported (see [Known limits](crate#known-limits)).
+/// are not supported (see [Known limits](crate#known-limits)). A generic
+/// newtype `struct N<T>(T);` gets `impl<T> ToPrimitive for N<T> where T:
+/// ToPrimitive`, a generic enumeration its parameters and where clause
+/// ([Generic definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::ToPrimitive;
@@ -477,7 +506,9 @@ pub fn to_primitive(input: TokenStream) -> TokenStream {
 ///
 /// Takes a newtype `struct N(T);` whose `T` has the five operators with
 /// output `T`. Each operator applies `T`'s to the two fields and wraps the
-/// result; `ZelOps` itself then holds through its blanket impl.
+/// result; `ZelOps` itself then holds through its blanket impl. A generic
+/// newtype `struct N<T>(T);` gets `impl<T> Add for N<T> where T: Add<Output
+/// = T>` and so on ([Generic definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::ZelOps;
@@ -526,7 +557,10 @@ pub fn zel_ops(input: TokenStream) -> TokenStream {
 ///
 /// Takes a newtype `struct N(T);` whose `T: ZelCast`. The conversion is
 /// `T`'s, wrapped; the trait also wants `N: ToPrimitive`, which
-/// [`ToPrimitive`] derives.
+/// [`ToPrimitive`] derives. A generic newtype `struct N<T>(T);` gets
+/// `impl<T> ZelCast for N<T> where T: ZelCast`, whose `from` then takes a
+/// type parameter named `T0` ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::{ToPrimitive, ZelCast};
@@ -565,7 +599,9 @@ pub fn zel_cast(input: TokenStream) -> TokenStream {
 /// Derives `zel_traits::Zero`, the additive identity.
 ///
 /// Takes a newtype `struct N(T);` whose `T: Zero`: `zero()` wraps `T`'s zero
-/// and `is_zero` asks the field.
+/// and `is_zero` asks the field. A generic newtype `struct N<T>(T);` gets
+/// `impl<T> Zero for N<T> where T: Zero` ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::Zero;
@@ -617,7 +653,9 @@ pub fn zero(input: TokenStream) -> TokenStream {
 /// Derives `zel_traits::One`, the multiplicative identity.
 ///
 /// Takes a newtype `struct N(T);` whose `T: One`: `one()` wraps `T`'s one
-/// and `is_one` asks the field.
+/// and `is_one` asks the field. A generic newtype `struct N<T>(T);` gets
+/// `impl<T> One for N<T> where T: One + PartialEq`, since `is_one`
+/// compares ([Generic definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::One;
@@ -661,7 +699,9 @@ pub fn one(input: TokenStream) -> TokenStream {
 /// with the field type's error.
 ///
 /// Takes a newtype `struct N(T);` whose `T: Zel`. The trait also wants
-/// `PartialEq`, [`Zero`], [`One`] and [`ZelOps`] on `N`.
+/// `PartialEq`, [`Zero`], [`One`] and [`ZelOps`] on `N`. A generic newtype
+/// `struct N<T>(T);` gets `impl<T> Zel for N<T> where T: Zel` ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::{One, Zel, ZelOps, Zero};
@@ -707,7 +747,10 @@ pub fn zel(input: TokenStream) -> TokenStream {
 /// Takes a newtype `struct N(T);` whose `T: Float`. The trait also wants
 /// [`Zel`], `Copy`, `PartialOrd`, `Neg` (written by hand: no derive gives it)
 /// and [`ZelCast`] on `N`. The `f32` and `f64` implementations of
-/// `zel_traits` need its `std` feature, on by default.
+/// `zel_traits` need its `std` feature, on by default. A generic newtype
+/// `struct N<T>(T);` gets `impl<T> Float for N<T> where T: Float`, and
+/// serves over `f32` and `f64` alike ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::{Float, One, ToPrimitive, Zel, ZelCast, ZelOps, Zero};
@@ -802,7 +845,9 @@ pub fn float(input: TokenStream) -> TokenStream {
 /// and the two sign tests, each forwarded to the field.
 ///
 /// Takes a newtype `struct N(T);` whose `T: Signed`. The trait also wants
-/// [`Zel`] and `Neg` (written by hand: no derive gives it) on `N`.
+/// [`Zel`] and `Neg` (written by hand: no derive gives it) on `N`. A generic
+/// newtype `struct N<T>(T);` gets `impl<T> Signed for N<T> where T: Signed`
+/// ([Generic definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::{One, Signed, Zel, ZelOps, Zero};
@@ -867,7 +912,9 @@ pub fn signed(input: TokenStream) -> TokenStream {
 ///
 /// The impl is empty, so the shape of the definition is not looked at; the
 /// trait wants [`Zel`], which in practice means a newtype over an unsigned
-/// number.
+/// number. A generic definition `struct N<T>(T);` gets `impl<T> Unsigned
+/// for N<T> where N<T>: Zel`, whatever its shape ([Generic
+/// definitions](crate#generic-definitions)).
 ///
 /// ```rust
 /// use zel_derive::{One, Unsigned, Zel, ZelOps, Zero};

@@ -518,7 +518,12 @@ fn folders_expand_every_derive_beneath_them() {
 
         // What did not fail comes out as code.
         for s in found.iter().filter(|s| !s.header.contains("): error: ")) {
-            assert!(s.code.contains("impl "), "{}:\n{}", s.header, s.code);
+            assert!(
+                s.code.contains("impl ") || s.code.contains("impl<"),
+                "{}:\n{}",
+                s.header,
+                s.code
+            );
             expanded.insert(s.header[3..].split(' ').next().unwrap().to_string());
         }
 

@@ -49,7 +49,7 @@ typedef struct ZelOutToken {
   uint8_t kind; /* ZEL_OUT_* */
   uint8_t flag; /* ZEL_IDENT_*, ZEL_SPACING_* or ZEL_DELIM_* */
   uint16_t reserved;
-  int32_t span;   /* ZEL_SPAN_CALL_SITE, or the span of input entry `span` */
+  int32_t span;   /* ZEL_SPAN_CALL_SITE, ZEL_SPAN_MIXED_SITE, or the span of input entry `span` */
   uint32_t input; /* ZEL_OUT_INPUT: the input entry to re-emit */
   uint32_t text_off;
   uint32_t text_len;

@@ -1,6 +1,7 @@
 // The numbers of the token model that cross the C boundary (see
-// abi/bridge.h): kinds, flags, the call-site span and the punctuation set.
-// The core's enums take their values from here, so each is written once.
+// abi/bridge.h): kinds, flags, the spans that are no input entry's and the
+// punctuation set. The core's enums take their values from here, so each is
+// written once.
 #ifndef ZEL_ABI_WIRE_H
 #define ZEL_ABI_WIRE_H
 
@@ -26,6 +27,8 @@ enum { ZEL_SPACING_ALONE = 0, ZEL_SPACING_JOINT = 1 };
 enum { ZEL_DELIM_PAREN = 0, ZEL_DELIM_BRACE = 1, ZEL_DELIM_BRACKET = 2, ZEL_DELIM_NONE = 3 };
 /* span of an output token that has none from the input */
 #define ZEL_SPAN_CALL_SITE (-1)
+/* span of a local binding of the generated code, which the user's names neither see nor shadow */
+#define ZEL_SPAN_MIXED_SITE (-2)
 /* Every character a punct may be. */
 #define ZEL_PUNCT_CHARS "=<>!~+-*/%^&|@.,;:#$?'"
 

@@ -7,7 +7,7 @@ namespace zel {
 namespace {
 
 const Quote kSignedImpl(R"(
-    impl #path::Signed for #name {
+    impl #params #path::Signed for #ty #where {
       #[inline]
       fn abs(&self) -> Self {
         #name(<#inner as #path::Signed>::abs(&self.0))
@@ -29,18 +29,28 @@ const Quote kSignedImpl(R"(
         <#inner as #path::Signed>::is_negative(&self.0)
       }
     }
-  )");
+  )",
+                        {"other"});
+const Quote kSignedBound("#inner: #path::Signed");
 
-const Quote kUnsignedImpl("impl #path::Unsigned for #name {}");
+const Quote kUnsignedImpl("impl #params #path::Unsigned for #ty #where {}");
+// A marker forwards nothing: it needs only its supertrait, on the type itself.
+const Quote kUnsignedBound("#ty: #path::Zel");
 
 }  // namespace
 
-TokenStream signed_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  return kSignedImpl({{"path", path}, {"name", name}, {"inner", inner}});
+TokenStream signed_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
+  return kSignedImpl({{"path", path},
+                      {"params", g.params},
+                      {"ty", g.ty},
+                      {"where", g.where_clause(kSignedBound, {{"inner", inner}, {"path", path}})},
+                      {"name", g.name},
+                      {"inner", inner}});
 }
 
-TokenStream unsigned_impl(const TokenStream& name, const TokenStream& path) {
-  return kUnsignedImpl({{"path", path}, {"name", name}});
+TokenStream unsigned_impl(const ImplGenerics& g, const TokenStream& path) {
+  const TokenStream where = g.where_clause(kUnsignedBound, {{"ty", g.ty}, {"path", path}});
+  return kUnsignedImpl({{"path", path}, {"params", g.params}, {"ty", g.ty}, {"where", where}});
 }
 
 }  // namespace zel

@@ -7,19 +7,26 @@ namespace zel {
 namespace {
 
 const Quote kZelImpl(R"(
-    impl #path::Zel for #name {
+    impl #params #path::Zel for #ty #where {
       type FromStrRadixErr = <#inner as #path::Zel>::FromStrRadixErr;
       #[inline]
       fn from_str_radix(s: &str, radix: u32) -> ::core::result::Result<Self, Self::FromStrRadixErr> {
         <#inner as #path::Zel>::from_str_radix(s, radix).map(#name)
       }
     }
-  )");
+  )",
+                     {"s", "radix"});
+const Quote kZelBound("#inner: #path::Zel");
 
 }  // namespace
 
-TokenStream zel_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  return kZelImpl({{"path", path}, {"name", name}, {"inner", inner}});
+TokenStream zel_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
+  return kZelImpl({{"path", path},
+                   {"params", g.params},
+                   {"ty", g.ty},
+                   {"where", g.where_clause(kZelBound, {{"inner", inner}, {"path", path}})},
+                   {"name", g.name},
+                   {"inner", inner}});
 }
 
 }  // namespace zel

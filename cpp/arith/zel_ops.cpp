@@ -9,7 +9,7 @@ namespace {
 
 const Quote kOpsImpls(R"(
     #(
-      impl ::core::ops::#trait_name for #name {
+      impl #params ::core::ops::#trait_name for #ty #where {
         type Output = Self;
         #[inline]
         fn #method(self, other: Self) -> Self {
@@ -17,14 +17,26 @@ const Quote kOpsImpls(R"(
         }
       }
     )*
-  )");
+  )",
+                      {"other"});
+const Quote kOpsBound("#inner: ::core::ops::#trait_name<Output = #inner>");
 const Vec<TokenStream> kOpsTraits = ident_streams({"Add", "Sub", "Mul", "Div", "Rem"});
 const Vec<TokenStream> kOpsMethods = ident_streams({"add", "sub", "mul", "div", "rem"});
 
 }  // namespace
 
-TokenStream zel_ops_impl(const TokenStream& name, const TokenStream& inner) {
-  return kOpsImpls({{"name", name}, {"inner", inner}, {"trait_name", kOpsTraits}, {"method", kOpsMethods}});
+TokenStream zel_ops_impl(const ImplGenerics& g, const TokenStream& inner) {
+  Vec<TokenStream> wheres;
+  for (const TokenStream& trait : kOpsTraits) {
+    wheres.push_back(g.where_clause(kOpsBound, {{"inner", inner}, {"trait_name", trait}}));
+  }
+  return kOpsImpls({{"params", g.params},
+                    {"ty", g.ty},
+                    {"where", wheres},
+                    {"name", g.name},
+                    {"inner", inner},
+                    {"trait_name", kOpsTraits},
+                    {"method", kOpsMethods}});
 }
 
 }  // namespace zel

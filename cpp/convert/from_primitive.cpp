@@ -20,19 +20,22 @@ constexpr size_t kMaxElseChain = 4096;
 constexpr size_t kChainPart = 64;
 
 const Quote kFromNewtype(R"(
-  impl #path::FromPrimitive for #name {
+  impl #params #path::FromPrimitive for #ty #where {
     #(
       #[inline]
-      fn #method(n: #ty) -> ::core::option::Option<Self> {
+      fn #method(n: #prim) -> ::core::option::Option<Self> {
         <#inner as #path::FromPrimitive>::#method(n).map(#name)
       }
     )*
   }
-)");
+)",
+                         {"n"});
+const Quote kFromBound("#inner: #path::FromPrimitive");
 const PrimitiveIdents kFromMethods("from_");
 
-TokenStream from_newtype(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
-  return per_primitive(kFromNewtype, kFromMethods.idents, name, inner, path);
+TokenStream from_newtype(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
+  return per_primitive(kFromNewtype, kFromMethods.idents, g,
+                       g.where_clause(kFromBound, {{"inner", inner}, {"path", path}}), inner, path);
 }
 
 // A number above `i64::MAX` would wrap to a negative discriminant.
@@ -45,16 +48,17 @@ const Quote kFromU64Text(R"(
       ::core::option::Option::None
     }
   }
-)");
+)",
+                         {"n"});
 const TokenStream kFromU64 = kFromU64Text({});
 const Quote kFromChain(R"(
-  impl #path::FromPrimitive for #name {
+  impl #params #path::FromPrimitive for #ty #where {
     #[allow(trivial_numeric_casts)]
     #[inline]
     fn from_i64(#param: i64) -> ::core::option::Option<Self> {
       #(
-        if n == #name::#variant as i64 {
-          ::core::option::Option::Some(#name::#variant)
+        if n == #value::#variant as i64 {
+          ::core::option::Option::Some(#value::#variant)
         } else
       )*
       {
@@ -63,50 +67,58 @@ const Quote kFromChain(R"(
     }
     #from_u64
   }
-)");
-// `#name` rather than `Self`, which a nested function cannot name.
+)",
+                       {"n"});
+// The type rather than `Self`, which a nested function cannot name; it
+// takes the impl's parameters, which it cannot name either, as its own.
 const Quote kFromPart(R"(
-  fn #part(n: i64) -> ::core::option::Option<#name> {
+  fn #part #params (n: i64) -> ::core::option::Option<#ty> #where {
     #(
-      if n == #name::#variant as i64 {
-        ::core::option::Option::Some(#name::#variant)
+      if n == #value::#variant as i64 {
+        ::core::option::Option::Some(#value::#variant)
       } else
     )*
     {
       #rest
     }
   }
-)");
+)",
+                      {"n"});
 const Quote kFromParts(R"(
-  impl #path::FromPrimitive for #name {
+  impl #params #path::FromPrimitive for #ty #where {
     #[allow(trivial_numeric_casts)]
     #[inline]
     fn from_i64(n: i64) -> ::core::option::Option<Self> {
       #parts
-      #first(n)
+      #first #turbofish (n)
     }
     #from_u64
   }
-)");
-const Quote kFromNextPart("#part(n)");
+)",
+                       {"n"});
+const Quote kFromNextPart("#part #turbofish (n)", {"n"});
 const Quote kNoneText("::core::option::Option::None");
 const TokenStream kNone = kNoneText({});
 // With no variants the number is never read.
-const TokenStream kUsedParam = ident_stream("n");
+const TokenStream kUsedParam = local_stream("n");
 const TokenStream kUnusedParam = ident_stream("_");
 
-TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const TokenStream& name,
+TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const ImplGenerics& g,
                       const TokenStream& path) {
   // The most tokens one variant's test takes, so the output is allocated once.
   constexpr size_t kTokensPerVariant = 32;
 
   const Vec<Token> variants = variant_names(def);
   const size_t room = variants.size() * kTokensPerVariant + 128;
+  const TokenStream where = g.where_clause();
   TokenStream out;
   if (variants.size() <= kMaxElseChain) {
     out.reserve(room);
     kFromChain.expand_into(out, {{"path", path},
-                                 {"name", name},
+                                 {"params", g.params},
+                                 {"ty", g.ty},
+                                 {"where", where},
+                                 {"value", g.value},
                                  {"param", variants.empty() ? kUnusedParam : kUsedParam},
                                  {"variant", variants},
                                  {"from_u64", kFromU64}});
@@ -119,14 +131,24 @@ TokenStream from_enum(const Buffer& input, const TypeDefinition& def, const Toke
     for (size_t start = 0, k = 0; start < variants.size(); start += kChainPart, ++k) {
       const size_t end = variants.size() - start > kChainPart ? start + kChainPart : variants.size();
       chain.assign(variants.begin() + start, variants.begin() + end);
-      const TokenStream rest = end < variants.size() ? kFromNextPart({{"part", part_name(k + 1)}}) : kNone;
-      kFromPart.expand_into(parts,
-                            {{"part", part_name(k)}, {"name", name}, {"variant", chain}, {"rest", rest}});
+      const TokenStream rest = end < variants.size()
+                                   ? kFromNextPart({{"part", part_name(k + 1)}, {"turbofish", g.turbofish}})
+                                   : kNone;
+      kFromPart.expand_into(parts, {{"part", part_name(k)},
+                                    {"params", g.params},
+                                    {"ty", g.ty},
+                                    {"where", where},
+                                    {"value", g.value},
+                                    {"variant", chain},
+                                    {"rest", rest}});
     }
     kFromParts.expand_into(out, {{"path", path},
-                                 {"name", name},
+                                 {"params", g.params},
+                                 {"ty", g.ty},
+                                 {"where", where},
                                  {"parts", move(parts)},
                                  {"first", part_name(0)},
+                                 {"turbofish", g.turbofish},
                                  {"from_u64", kFromU64}});
   }
   return out;

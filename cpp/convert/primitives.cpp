@@ -39,10 +39,11 @@ const Quote kFitCheck(R"(
       i = i + 1;
     }
   };
-)");
-const Quote kAboveI64("values[i] > i64::MAX as #ty");
+)",
+                      {"values", "messages", "i"});
+const Quote kAboveI64("values[i] > i64::MAX as #ty", {"values", "i"});
 // Templates emit `||` as two lone `|`: the bitwise `|` of two `bool`s reads the same.
-const Quote kOutsideI64("(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)");
+const Quote kOutsideI64("(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)", {"values", "i"});
 const TokenStream kU64 = ident_stream("u64");
 const TokenStream kU128 = ident_stream("u128");
 const TokenStream kI128 = ident_stream("i128");
@@ -85,12 +86,47 @@ Maybe<long long> literal_in_i64(const Buffer& input, Range expr) {
   return *v == kI64Max + 1 ? -static_cast<long long>(kI64Max) - 1 : -static_cast<long long>(*v);
 }
 
+/// The enumeration as the check names it. A discriminant cannot depend on
+/// the parameters, and an enumeration of unit variants can use only const
+/// ones, so any instance will do: each const parameter's default, or else a
+/// value of its type.
+TokenStream checked_type(const Buffer& input, const TypeDefinition& def) {
+  TokenStream out = input_stream(def.name);
+  if (def.params.empty()) return out;
+  out.punct(':', Spacing::Joint);
+  out.punct(':');
+  out.punct('<');
+  for (size_t i = 0; i < def.params.size(); ++i) {
+    const GenericParam& p = def.params[i];
+    if (i > 0) out.punct(',');
+    if (p.kind == GenericParam::Kind::Lifetime) {
+      out.punct('\'', Spacing::Joint);
+      out.ident("static");
+    } else if (p.kind == GenericParam::Kind::Type) {
+      // The compiler refuses it as unused, which says more than a guess would.
+      out.append(input_stream(p.name.begin));
+    } else if (!p.default_value.empty()) {
+      out.open(Delimiter::Brace);
+      out.append(reemit(input, p.default_value));
+      out.close();
+    } else {
+      const Str type = input.text(p.decl.end - 1);
+      if (type == "bool") {
+        out.ident("false");
+      } else {
+        out.literal(type == "char" ? "'\\0'" : "0");
+      }
+    }
+  }
+  out.punct('>');
+  return out;
+}
+
 /// Appends, for an enumeration whose representation may hold values outside
 /// `i64`, a constant that fails to compile, naming the first variant whose
 /// discriminant does not fit. Variants whose discriminant is a literal in
 /// `i64`, or follows one without a discriminant of its own, are left out.
-void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefinition& def,
-                       const TokenStream& name) {
+void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefinition& def) {
   const Maybe<Str> repr = wide_repr(input, def);
   if (!repr) return;
   const String type_name = input.written(def.name);
@@ -111,7 +147,7 @@ void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefiniti
   if (unproven.empty()) return;
   const TokenStream& ty = *repr == "i128" ? kI128 : *repr == "u128" ? kU128 : kU64;
   const TokenStream outside = *repr == "i128" ? kOutsideI64({}) : kAboveI64({{"ty", ty}});
-  kFitCheck.expand_into(out, {{"name", name},
+  kFitCheck.expand_into(out, {{"name", checked_type(input, def)},
                               {"variant", unproven},
                               {"ty", ty},
                               {"message", messages},
@@ -121,19 +157,21 @@ void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefiniti
 
 }  // namespace
 
-TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
-                          const TokenStream& inner, const TokenStream& path) {
+TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const ImplGenerics& g,
+                          const TokenStream& where, const TokenStream& inner, const TokenStream& path) {
   return impl({{"path", path},
-               {"name", name},
+               {"params", g.params},
+               {"ty", g.ty},
+               {"where", where},
+               {"name", g.name},
                {"inner", inner},
                {"method", methods},
-               {"ty", kPrimitiveTypeIdents.idents}});
+               {"prim", kPrimitiveTypeIdents.idents}});
 }
 
 TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, const TypeDefinition& def,
-                            const Maybe<TokenStream>& inner, const TokenStream& path) {
-  const TokenStream name = input_stream(def.name);
-  if (inner) return forms.of_newtype(name, *inner, path);
+                            const ImplGenerics& g, const Maybe<TokenStream>& inner, const TokenStream& path) {
+  if (inner) return forms.of_newtype(g, *inner, path);
   if (def.kind != TypeDefinition::Kind::Enum) {
     abort_request({"`", forms.trait, "` can be applied only to enums and newtypes, ", input.written(def.name),
                    " is neither"});
@@ -144,8 +182,8 @@ TokenStream conversion_impl(const ConversionForms& forms, const Buffer& input, c
                    input.written(def.name), "::", input.written(v.name), " is either struct or tuple"},
                   {v.name, v.name});
   }
-  TokenStream out = forms.of_enum(input, def, name, path);
-  append_fit_checks(out, input, def, name);
+  TokenStream out = forms.of_enum(input, def, g, path);
+  append_fit_checks(out, input, def);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "base/arena.h"
 #include "base/containers.h"
 
+#include "derive/generics.h"
 #include "quote/quote.h"
 #include "syntax/parser.h"
 #include "tokens/buffer.h"
@@ -27,10 +28,11 @@ struct PrimitiveIdents {
   Vec<TokenStream> idents;
 };
 
-/// A newtype's impl: `impl` expanded over #path, #name, #inner and, in its
-/// repetition, #method (one of `methods`) with its primitive type #ty.
-TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const TokenStream& name,
-                          const TokenStream& inner, const TokenStream& path);
+/// A newtype's impl: `impl` expanded over #path, the #params, #ty, #where
+/// and #name of `g`, #inner and, in its repetition, #method (one of
+/// `methods`) with its primitive type #prim.
+TokenStream per_primitive(const Quote& impl, const Vec<TokenStream>& methods, const ImplGenerics& g,
+                          const TokenStream& where, const TokenStream& inner, const TokenStream& path);
 
 /// One token per variant, re-emitting its identifier, in declaration order.
 Vec<Token> variant_names(const TypeDefinition& def);

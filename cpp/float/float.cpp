@@ -16,64 +16,87 @@ namespace {
 struct ShapeText {
   FloatShape shape;
   const char* text;
+  std::initializer_list<Str> locals;
 };
 constexpr ShapeText kShapeTexts[] = {
-    {FloatShape::Constant, R"(
+    {FloatShape::Constant,
+     R"(
       #[inline]
       fn #method() -> Self {
         #name(<#inner as #path::Float>::#method())
-      })"},
-    {FloatShape::Test, R"(
+      })",
+     {}},
+    {FloatShape::Test,
+     R"(
       #[inline]
       fn #method(self) -> bool {
         <#inner as #path::Float>::#method(self.0)
-      })"},
-    {FloatShape::Classify, R"(
+      })",
+     {}},
+    {FloatShape::Classify,
+     R"(
       #[inline]
       fn #method(self) -> ::core::num::FpCategory {
         <#inner as #path::Float>::#method(self.0)
-      })"},
-    {FloatShape::Map, R"(
+      })",
+     {}},
+    {FloatShape::Map,
+     R"(
       #[inline]
       fn #method(self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0))
-      })"},
-    {FloatShape::MapWithOther, R"(
+      })",
+     {}},
+    {FloatShape::MapWithOther,
+     R"(
       #[inline]
       fn #method(self, other: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, other.0))
-      })"},
-    {FloatShape::MulAdd, R"(
+      })",
+     {"other"}},
+    {FloatShape::MulAdd,
+     R"(
       #[inline]
       fn #method(self, a: Self, b: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, a.0, b.0))
-      })"},
-    {FloatShape::Powi, R"(
+      })",
+     {"a", "b"}},
+    {FloatShape::Powi,
+     R"(
       #[inline]
       fn #method(self, n: i32) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, n))
-      })"},
-    {FloatShape::Powf, R"(
+      })",
+     {"n"}},
+    {FloatShape::Powf,
+     R"(
       #[inline]
       fn #method(self, n: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, n.0))
-      })"},
-    {FloatShape::Log, R"(
+      })",
+     {"n"}},
+    {FloatShape::Log,
+     R"(
       #[inline]
       fn #method(self, base: Self) -> Self {
         #name(<#inner as #path::Float>::#method(self.0, base.0))
-      })"},
-    {FloatShape::SinCos, R"(
+      })",
+     {"base"}},
+    {FloatShape::SinCos,
+     R"(
       #[inline]
       fn #method(self) -> (Self, Self) {
         let (x, y) = <#inner as #path::Float>::#method(self.0);
         (#name(x), #name(y))
-      })"},
-    {FloatShape::IntegerDecode, R"(
+      })",
+     {"x", "y"}},
+    {FloatShape::IntegerDecode,
+     R"(
       #[inline]
       fn #method(self) -> (u64, i16, i8) {
         <#inner as #path::Float>::#method(self.0)
-      })"},
+      })",
+     {}},
 };
 
 constexpr bool in_shape_order() {
@@ -87,7 +110,7 @@ static_assert(in_shape_order(), "kShapeTexts is indexed by FloatShape");
 const Vec<Quote> kShapeTemplates = [] {
   Vec<Quote> out;
   out.reserve(array_size(kShapeTexts));
-  for (const ShapeText& t : kShapeTexts) out.emplace_back(t.text);
+  for (const ShapeText& t : kShapeTexts) out.emplace_back(t.text, t.locals);
   return out;
 }();
 
@@ -103,11 +126,12 @@ const Vec<TokenStream> kFloatMethodNames = [] {
   return out;
 }();
 
-const Quote kFloatImpl("impl #path::Float for #name { #methods }");
+const Quote kFloatImpl("impl #params #path::Float for #ty #where { #methods }");
+const Quote kFloatBound("#inner: #path::Float");
 
 }  // namespace
 
-TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const TokenStream& path) {
+TokenStream float_impl(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
   // Room for the methods and for the impl around them, which then takes this
   // stream over instead of copying it.
   constexpr size_t kRoom = kFloatMethodCount * 36 + 64;
@@ -116,9 +140,13 @@ TokenStream float_impl(const TokenStream& name, const TokenStream& inner, const 
   for (size_t i = 0; i < kFloatMethodCount; ++i) {
     shape_template(kFloatMethods[i].shape)
         .expand_into(methods,
-                     {{"method", kFloatMethodNames[i]}, {"name", name}, {"inner", inner}, {"path", path}});
+                     {{"method", kFloatMethodNames[i]}, {"name", g.name}, {"inner", inner}, {"path", path}});
   }
-  return kFloatImpl({{"path", path}, {"name", name}, {"methods", move(methods)}});
+  return kFloatImpl({{"path", path},
+                     {"params", g.params},
+                     {"ty", g.ty},
+                     {"where", g.where_clause(kFloatBound, {{"inner", inner}, {"path", path}})},
+                     {"methods", move(methods)}});
 }
 
 }  // namespace zel

@@ -29,7 +29,8 @@ Delimiter delimiter_of(char c) {
 // error rather than tokens that differ from what the text says.
 class Quote::Reader {
  public:
-  Reader(Quote& q, Str source) : q_(q), n_(source.size()) {
+  Reader(Quote& q, Str source, std::initializer_list<Str> locals)
+      : q_(q), n_(source.size()), locals_(locals), local_seen_(locals.size()) {
     // Node and token indices are 32-bit.
     if (n_ > UINT32_MAX) internal_error("template too large");
     q_.text_.assign(source.begin(), source.end());
@@ -66,6 +67,10 @@ class Quote::Reader {
       }
     }
     if (!groups_.empty()) fail("has an unclosed delimiter", groups_.back().offset);
+    for (size_t i = 0; i < local_seen_.size(); ++i) {
+      if (!local_seen_[i])
+        internal_error(concat({"template never names its local `", locals_.begin()[i], "`"}));
+    }
   }
 
  private:
@@ -88,6 +93,11 @@ class Quote::Reader {
     if (p == start + 1 && src_[start] == 'r' && at(p) == '#') fail("holds a raw identifier", start);
     Token t = leaf(Token::Kind::Ident, start, p);
     t.set_style(IdentStyle::Plain);
+    for (size_t i = 0; i < locals_.size(); ++i) {
+      if (locals_.begin()[i] != t.text()) continue;
+      t.span = kMixedSite;
+      local_seen_[i] = true;
+    }
     push(t);
     return p;
   }
@@ -219,11 +229,13 @@ class Quote::Reader {
   Vec<Group> groups_;        // the open delimiters, innermost last
   uint32_t repeat_ = kNone;  // node index of the open repetition
   Vec<Str> distinct_;        // the texts kept so far, each once
+  std::initializer_list<Str> locals_;
+  Vec<bool> local_seen_;  // whether each local was met
 };
 
 // Templates are read once each, as constants of the generators' files: a
 // function-local static would cost each use a guard and its cleanup.
-ZEL_COLD Quote::Quote(Str source) { Reader(*this, source).run(); }
+ZEL_COLD Quote::Quote(Str source, std::initializer_list<Str> locals) { Reader(*this, source, locals).run(); }
 
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
   // Bind every placeholder to its argument once. A template expanded once
@@ -344,6 +356,12 @@ Vec<TokenStream> ident_streams(std::initializer_list<Str> texts) {
   out.reserve(texts.size());
   for (Str t : texts) out.push_back(ident_stream(t));
   return out;
+}
+
+TokenStream local_stream(Str text) {
+  TokenStream s;
+  s.ident(text, kMixedSite);
+  return s;
 }
 
 TokenStream input_stream(uint32_t entry) {

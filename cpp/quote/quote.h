@@ -5,8 +5,11 @@
 //
 // `#name` interpolates a stream; `#( ... )*`, `#( ... ),*` (any one
 // punctuation as separator) repeat their body once per element of the lists
-// interpolated inside it. Template tokens carry the call-site span and follow
-// the emitted spacing rule: `::`, `->`, `=>`, `==` and `>=` are a joint then an
+// interpolated inside it. Template tokens carry the call-site span, but for
+// the local bindings a template names (`Quote(text, {"n", "other"})`),
+// which carry the mixed-site span so that a user's constant of the same
+// name neither captures them nor is shadowed. They follow the emitted
+// spacing rule: `::`, `->`, `=>`, `==` and `>=` are a joint then an
 // alone punctuation, every other punctuation stands alone. Interpolated
 // tokens keep their own spans. A template is read once, when the library is
 // loaded (the generators' templates are constants of their files), straight
@@ -40,8 +43,10 @@ class Quote {
     TokenStream* owned = nullptr;
   };
 
-  /// Reads the template; a malformed template is an internal error.
-  explicit Quote(Str source);
+  /// Reads the template, whose identifiers named in `locals` are its local
+  /// bindings; a malformed template, or a local it never names, is an
+  /// internal error.
+  explicit Quote(Str source, std::initializer_list<Str> locals = {});
   // The template's tokens view its own text.
   Quote(const Quote&) = delete;
   Quote& operator=(const Quote&) = delete;
@@ -101,6 +106,9 @@ inline bool is_emitted_pair(char a, char b) {
 TokenStream ident_stream(Str text);
 /// One such stream for each text, for a template's repetition.
 Vec<TokenStream> ident_streams(std::initializer_list<Str> texts);
+/// A one-token stream holding a local binding's identifier, with the
+/// mixed-site span.
+TokenStream local_stream(Str text);
 /// A one-token stream re-emitting input entry `entry`.
 TokenStream input_stream(uint32_t entry);
 

@@ -18,7 +18,7 @@ TokenStream require_newtype(const Buffer& input, const TypeDefinition& def) {
   return move(*inner);
 }
 
-using NewtypeGenerator = TokenStream (*)(const TokenStream&, const TokenStream&, const TokenStream&);
+using NewtypeGenerator = TokenStream (*)(const ImplGenerics&, const TokenStream&, const TokenStream&);
 
 /// The derives that only forward to a newtype's field, each with its
 /// generator.
@@ -26,8 +26,8 @@ constexpr struct {
   Derive derive;
   NewtypeGenerator generate;
 } kNewtypeDerives[] = {
-    {Derive::ZelCast, zel_cast_impl}, {Derive::Zero, zero_impl},   {Derive::One, one_impl},
-    {Derive::Zel, zel_impl},          {Derive::Float, float_impl}, {Derive::Signed, signed_impl},
+    {Derive::Zero, zero_impl},   {Derive::One, one_impl},       {Derive::Zel, zel_impl},
+    {Derive::Float, float_impl}, {Derive::Signed, signed_impl},
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     return render_parse_error(input, parsed.error);
   }
   const TypeDefinition& def = *parsed.definition;
-  const TokenStream name = input_stream(def.name);
+  const ImplGenerics g = ImplGenerics::of(input, def);
 
   switch (derive) {
     case Derive::FromPrimitive:
@@ -48,16 +48,21 @@ TokenStream expand(Derive derive, const Buffer& input) {
       Maybe<TokenStream> inner = newtype_inner(input, def);
       const ConversionForms& forms =
           derive == Derive::FromPrimitive ? kFromPrimitiveForms : kToPrimitiveForms;
-      TokenStream impl = conversion_impl(forms, input, def, inner, path.tokens());
+      TokenStream impl = conversion_impl(forms, input, def, g, inner, path.tokens());
       return path.wrap(move(impl));
     }
     case Derive::ZelOps: {
       TokenStream inner = require_newtype(input, def);
-      return zel_ops_impl(name, inner);
+      return zel_ops_impl(g, inner);
+    }
+    case Derive::ZelCast: {
+      TokenStream inner = require_newtype(input, def);
+      TraitCrate path = TraitCrate::from(input, def);
+      return path.wrap(zel_cast_impl(input, def, g, inner, path.tokens()));
     }
     case Derive::Unsigned: {
       TraitCrate path = TraitCrate::from(input, def);
-      return path.wrap(unsigned_impl(name, path.tokens()));
+      return path.wrap(unsigned_impl(g, path.tokens()));
     }
     default: break;
   }
@@ -66,7 +71,7 @@ TokenStream expand(Derive derive, const Buffer& input) {
     // The shape is checked before the attributes are read.
     TokenStream inner = require_newtype(input, def);
     TraitCrate path = TraitCrate::from(input, def);
-    return path.wrap(d.generate(name, inner, path.tokens()));
+    return path.wrap(d.generate(g, inner, path.tokens()));
   }
   internal_error("unknown derive");
 }

@@ -94,19 +94,19 @@ void Parser::parse_definition() {
   if (c.peek_punct('<')) {
     uint32_t begin = c.range_start();
     c.punct('<');
-    parse_generic_params(c);
+    parse_generic_params(c, &def.params);
     def.generics = finish_range(begin, c);
   }
 
   if (def.kind == TypeDefinition::Kind::Struct && c.peek_group(Delimiter::Parenthesis)) {
     auto body = c.group(Delimiter::Parenthesis);
     parse_fields(body->second, Fields::Form::Unnamed, def.fields);
-    def.where_clause = parse_where(c);
+    def.where_clause = parse_where(c, def.predicates);
     if (!c.punct(';')) {
       expected(c, def.where_clause.empty() ? "`where` or `;` after tuple struct fields" : "`;`");
     }
   } else {
-    def.where_clause = parse_where(c);
+    def.where_clause = parse_where(c, def.predicates);
     const bool has_where = !def.where_clause.empty();
     if (auto body = c.group(Delimiter::Brace)) {
       if (def.kind == TypeDefinition::Kind::Enum) {
@@ -236,44 +236,65 @@ void Parser::parse_simple_path(Cursor& c) {
 
 // ----- generics and where clauses -----
 
-// After the `<`; consumes the closing `>`.
-void Parser::parse_generic_params(Cursor& c) {
+// After the `<`; consumes the closing `>`. `out`, when given, takes the parameters.
+void Parser::parse_generic_params(Cursor& c, Vec<GenericParam>* out) {
   for (;;) {
     if (c.punct('>')) return;
+    GenericParam param;
+    const uint32_t begin = c.range_start();
     parse_outer_attrs(c, nullptr);
+    uint32_t name = c.range_start();
     if (c.lifetime()) {
+      param.kind = GenericParam::Kind::Lifetime;
+      param.name = finish_range(name, c);
       if (single_colon(c)) {
         c.punct(':');
         parse_lifetime_bounds(c);
       }
     } else if (c.keyword("const")) {
+      param.kind = GenericParam::Kind::Const;
+      name = c.range_start();
       parse_name(c);
+      param.name = finish_range(name, c);
       if (!single_colon(c)) expected(c, "`:` after const parameter name");
       c.punct(':');
       parse_type(c, true);
-      if (c.punct('=')) parse_const_or_type(c, false);
     } else if (c.peek_ident()) {
+      param.kind = GenericParam::Kind::Type;
       parse_name(c);
+      param.name = finish_range(name, c);
       if (single_colon(c)) {
         c.punct(':');
         parse_bounds(c, true, false);
       }
-      if (c.punct('=')) parse_type(c, true);
     } else {
       expected(c, "a generic parameter");
     }
+    param.decl = finish_range(begin, c);
+    // A lifetime takes no default: its `=` is the error below.
+    if (param.kind != GenericParam::Kind::Lifetime && c.punct('=')) {
+      const uint32_t value = c.range_start();
+      if (param.kind == GenericParam::Kind::Const) {
+        parse_const_or_type(c, false);
+      } else {
+        parse_type(c, true);
+      }
+      param.default_value = finish_range(value, c);
+    }
+    if (out != nullptr) out->push_back(move(param));
     if (c.punct(',')) continue;
     if (c.punct('>')) return;
     expected(c, "`,` or `>` in generic parameters");
   }
 }
 
-Range Parser::parse_where(Cursor& c) {
+Range Parser::parse_where(Cursor& c, Vec<Range>& predicates) {
   if (!c.peek_keyword("where")) return Range{};
   uint32_t begin = c.range_start();
   c.keyword("where");
   for (;;) {
     if (c.eof() || c.peek_group(Delimiter::Brace) || c.peek_punct(';')) break;
+    const uint32_t predicate = c.range_start();
     if (c.lifetime()) {
       if (!single_colon(c)) expected(c, "`:` after lifetime in where clause");
       c.punct(':');
@@ -285,6 +306,7 @@ Range Parser::parse_where(Cursor& c) {
       c.punct(':');
       parse_bounds(c, true, false);
     }
+    predicates.push_back(finish_range(predicate, c));
     if (!c.punct(',')) break;
   }
   return finish_range(begin, c);

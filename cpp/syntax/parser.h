@@ -32,6 +32,15 @@ struct Fields {
   Vec<Field> fields;
 };
 
+/// One parameter of the definition's `<...>`.
+struct GenericParam {
+  enum class Kind : uint8_t { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  Range decl;           // attributes to the last bound or the const's type: the parameter without its default
+  Range name;           // the lifetime, or the name of a type or const parameter
+  Range default_value;  // after `=`; empty when absent
+};
+
 struct Variant {
   Vec<Attribute> attrs;
   Range vis;  // accepted here; the compiler rejects it later
@@ -47,8 +56,10 @@ struct TypeDefinition {
   Kind kind = Kind::Struct;
   uint32_t keyword = 0;  // `struct`, `enum` or `union`
   uint32_t name = 0;
-  Range generics;         // `<...>`, empty when absent
+  Range generics;  // `<...>`, empty when absent
+  Vec<GenericParam> params;
   Range where_clause;     // `where` to the last predicate (and its comma); empty when absent
+  Vec<Range> predicates;  // each predicate of the where clause, without its comma
   Fields fields;          // Struct and Union (Named)
   Vec<Variant> variants;  // Enum
 };

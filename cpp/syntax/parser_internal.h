@@ -89,8 +89,8 @@ class Parser {
   Attribute parse_attribute(uint32_t pound, uint32_t bracket, Cursor in);
   Range parse_vis(Cursor& c);
   void parse_simple_path(Cursor& c);
-  void parse_generic_params(Cursor& c);
-  Range parse_where(Cursor& c);
+  void parse_generic_params(Cursor& c, Vec<GenericParam>* out);
+  Range parse_where(Cursor& c, Vec<Range>& predicates);
   void parse_fields(Cursor in, Fields::Form form, Fields& out);
   void parse_variants(Cursor in, Vec<Variant>& out);
   Range parse_type_range(Cursor& c);

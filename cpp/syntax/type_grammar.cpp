@@ -283,7 +283,7 @@ void Parser::parse_const_or_type(Cursor& c, bool allow_plus) {
 void Parser::parse_binder(Cursor& c) {
   DepthGuard guard(*this, c);
   if (!c.punct('<')) expected(c, "`<` after `for`");
-  parse_generic_params(c);
+  parse_generic_params(c, nullptr);
 }
 
 bool Parser::can_start_bound(const Cursor& c) const {

@@ -18,9 +18,11 @@
 
 namespace zel {
 
-/// A span is a handle: the index of an input entry, or the call site.
+/// A span is a handle: the index of an input entry, the call site, or the
+/// mixed site (a local binding of the generated code).
 using Span = int32_t;
 inline constexpr Span kCallSite = ZEL_SPAN_CALL_SITE;
+inline constexpr Span kMixedSite = ZEL_SPAN_MIXED_SITE;
 
 // What a token's flag byte means, by kind. The values are the wire's, so
 // tokens cross the bridge with a plain cast.

@@ -113,6 +113,7 @@ fn answers_are_checked_in_full() {
         ("string value", vec![string(5, 3)], Ok(())),
         ("empty string value at the end", vec![string(11, 0)], Ok(())),
         ("last span", vec![ident_with(0, 4, 0, 3)], Ok(())),
+        ("mixed site", vec![ident_with(0, -2, 0, 3)], Ok(())),
         ("input leaf", vec![input_tok(0)], Ok(())),
         ("input group", vec![input_tok(2)], Ok(())),
         (
@@ -132,8 +133,8 @@ fn answers_are_checked_in_full() {
         ),
         (
             "span below",
-            vec![ident_with(0, -2, 0, 3)],
-            Err("token 0 (Ident): span -2 is not an input entry"),
+            vec![ident_with(0, -3, 0, 3)],
+            Err("token 0 (Ident): span -3 is not an input entry"),
         ),
         (
             "span past",
@@ -275,7 +276,7 @@ fn the_short_punct_check_agrees_with_check_token() {
     // `;` 0, `a` 1, `€` 2..5, `'` 5.
     let text = ";a\u{20ac}'".as_bytes();
     let mut tried = 0;
-    for span in [i32::MIN, -2, -1, 0, 1, 2, i32::MAX] {
+    for span in [i32::MIN, -3, -2, -1, 0, 1, 2, i32::MAX] {
         for text_off in [0, 1, 2, 3, 5, 6, u32::MAX] {
             for text_len in [0, 1, 2, 3, u32::MAX] {
                 for flag in [0, 1, 2, u8::MAX] {
@@ -295,8 +296,8 @@ fn the_short_punct_check_agrees_with_check_token() {
             }
         }
     }
-    // Both punctuation bytes, alone and joint, under each of the three spans.
-    assert_eq!(tried, 2 * 2 * 3);
+    // Both punctuation bytes, alone and joint, under each of the four spans.
+    assert_eq!(tried, 2 * 2 * 4);
 }
 
 fn delivered(calls: &[Call]) -> Reply {

@@ -45,7 +45,7 @@ size_t input_count(const TokenStream& ts, uint32_t entry) {
 }
 
 /// Every token is a re-emitted input entry from `allowed`, or a template
-/// token at the call site.
+/// token at its template span.
 void expect_sources(const TokenStream& ts, std::initializer_list<uint32_t> allowed) {
   for (const Token& t : ts.tokens()) {
     if (t.kind == Token::Kind::Input) {
@@ -53,7 +53,7 @@ void expect_sources(const TokenStream& ts, std::initializer_list<uint32_t> allow
       for (uint32_t a : allowed) ok = ok || t.input == a;
       EXPECT_TRUE(ok) << "unexpected input entry " << t.input;
     } else {
-      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text() << "`";
+      EXPECT_EQ(t.span, test::template_span(t)) << "template token `" << t.text() << "`";
     }
   }
 }
@@ -133,13 +133,55 @@ TEST(ArithZeroOne, TokenForToken) {
       wrapped("impl _zel_traits::Zero for Meters { "
               "#[inline] fn zero() -> Self { Meters(<f64 as _zel_traits::Zero>::zero()) } "
               "#[inline] fn is_zero(&self) -> bool { <f64 as _zel_traits::Zero>::is_zero(&self.0) } }"));
+  // The bound is on the field's type, after the definition's own.
   EXPECT_EQ(
       expanded(Derive::One,
                "#[zel_traits = \"zt\"] pub struct W<T>(pub ::core::num::Wrapping<T>) where T: Copy;"),
       canonical(
-          "impl zt::One for W { "
+          "impl<T> zt::One for W<T> where T: Copy, ::core::num::Wrapping<T>: zt::One + "
+          "::core::cmp::PartialEq { "
           "#[inline] fn one() -> Self { W(<::core::num::Wrapping<T> as zt::One>::one()) } "
           "#[inline] fn is_one(&self) -> bool { <::core::num::Wrapping<T> as zt::One>::is_one(&self.0) } }"));
+}
+
+// A generic definition: the parameters without their defaults, the type
+// named with them, and each impl's own bound on the field's type.
+TEST(ArithGenerics, ImplsTakeTheDefinitionsParameters) {
+  // As printed: `canonical` does not lex lifetimes.
+  const std::string ops = expanded(Derive::ZelOps, "struct W<'a, T: Copy = f64, const N: usize = 3>(&'a T);");
+  EXPECT_EQ(ops.substr(0, ops.find('{')),
+            "impl < 'a , T : Copy , const N : usize > :: core :: ops :: Add for W < 'a , T , N > "
+            "where & 'a T : :: core :: ops :: Add < Output = & 'a T > ");
+  EXPECT_NE(
+      ops.find(":: core :: ops :: Rem for W < 'a , T , N > where & 'a T : :: core :: ops :: Rem < Output = & "
+               "'a T > {"),
+      std::string::npos);
+  const struct Case {
+    Derive derive;
+    const char* source;
+    const char* header;
+  } cases[] = {
+      {Derive::Zero, "struct M<T>(T);", "impl<T> _zel_traits::Zero for M<T> where T: _zel_traits::Zero"},
+      {Derive::Zel, "struct M<T>(T) where T: Copy,;",
+       "impl<T> _zel_traits::Zel for M<T> where T: Copy, T: _zel_traits::Zel"},
+      {Derive::Signed, "struct M<#[cfg(all())] T>(T) where;",
+       "impl<#[cfg(all())] T> _zel_traits::Signed for M<T> where T: _zel_traits::Signed"},
+      // No parameter, only a where clause: the predicates still hold.
+      {Derive::Zero, "struct M(u8) where u8: Copy;",
+       "impl _zel_traits::Zero for M where u8: Copy, u8: _zel_traits::Zero"},
+      // A marker bounds the type itself by its supertrait, whatever the shape.
+      {Derive::Unsigned, "struct M<T>(T);",
+       "impl<T> _zel_traits::Unsigned for M<T> where M<T>: _zel_traits::Zel"},
+      {Derive::Unsigned, "enum M<const N: usize> { A } ",
+       "impl<const N: usize> _zel_traits::Unsigned for M<N> where M<N>: _zel_traits::Zel"},
+      {Derive::Unsigned, "struct M<T>(T, T) where T: Copy;",
+       "impl<T> _zel_traits::Unsigned for M<T> where T: Copy, M<T>: _zel_traits::Zel"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = expanded(c.derive, c.source);
+    const std::string header = canonical(c.header) + " {";
+    EXPECT_NE(text.find(header), std::string::npos) << c.source << "\n" << text;
+  }
 }
 
 TEST(ArithSigned, TokenForToken) {
@@ -155,7 +197,7 @@ TEST(ArithSigned, TokenForToken) {
 }
 
 // NAME, INNER and the explicit PATH keep the input's spans; every created
-// token carries the call site; `::` is joint then alone, all else alone.
+// token carries its template span; `::` is joint then alone, all else alone.
 TEST(ArithZeroOne, SpansAndSpacingOfZero) {
   test::Expansion e = expand_source(Derive::Zero, "#[zel_traits = \"zt\"] struct W(u8);");
   const Vec<Token>& t = e.tokens.tokens();
@@ -172,7 +214,7 @@ TEST(ArithZeroOne, SpansAndSpacingOfZero) {
       EXPECT_EQ(e.input.at(static_cast<size_t>(t[i].span)).kind, Entry::Kind::Literal);
       continue;
     }
-    EXPECT_EQ(t[i].span, kCallSite) << i << " " << t[i].text();
+    EXPECT_EQ(t[i].span, test::template_span(t[i])) << i << " " << t[i].text();
     if (t[i].kind == Token::Kind::Punct) {
       bool pair_start = (t[i].text() == ":" && i + 1 < t.size() && t[i + 1].is_punct(':') &&
                          !(i > 0 && t[i - 1].is_punct(':') && t[i - 1].spacing() == Spacing::Joint)) ||

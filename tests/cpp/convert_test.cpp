@@ -260,8 +260,11 @@ TEST(ConvertSpans, FitCheckStandsAtTheDerive) {
     for (size_t i = impl_size; i < out.size(); ++i) {
       if (out[i].kind == Token::Kind::Input) {
         from_input += std::string(view(e.input.text(out[i].input)));
-      } else {
+      } else if (out[i].kind != Token::Kind::Ident ||
+                 (out[i].text() != "values" && out[i].text() != "messages" && out[i].text() != "i")) {
         EXPECT_EQ(out[i].span, kCallSite) << out[i].text();
+      } else {
+        EXPECT_EQ(out[i].span, kMixedSite) << out[i].text();
       }
     }
     EXPECT_EQ(from_input, "EAEB");
@@ -305,6 +308,60 @@ TEST(ConvertEnum, LongChainsAreCutIntoNestedFunctions) {
   }
 }
 
+// `ZelCast::from`'s parameter is `T` unless the definition names `T`.
+TEST(ConvertZelCast, TypeParameterTheDefinitionDoesNotName) {
+  const struct {
+    const char* source;
+    const char* param;
+  } cases[] = {
+      {"struct W(u8);", "T"},
+      {"struct T(u8);", "T"},  // the type's own name is no parameter's
+      {"struct W(T);", "T0"},
+      {"struct W(Vec<r#T>);", "T0"},
+      {"struct W<T>(T);", "T0"},
+      {"struct W<T, const T0: usize>(T);", "T1"},
+      {"struct W<U>(U) where T: Copy;", "T0"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = expanded(Derive::ZelCast, c.source);
+    const std::string p = c.param;
+    EXPECT_NE(text.find(canonical("fn from<" + p + ": _zel_traits::ToPrimitive>(n: " + p + ")")),
+              std::string::npos)
+        << c.source << "\n"
+        << text;
+  }
+}
+
+// A generic enumeration names its variants through the type with its
+// parameters, in the chain, in the match, and in the nested functions of a
+// long chain, which take the impl's parameters as their own.
+TEST(ConvertEnum, GenericEnumerationsNameTheirParameters) {
+  EXPECT_EQ(expanded(Derive::ToPrimitive,
+                     "#[zel_traits = \"zt\"] enum E<const N: usize> where [u8; N]: Sized { A }"),
+            canonical("impl<const N: usize> zt::ToPrimitive for E<N> where [u8; N]: Sized, { #[inline] "
+                      "#[allow(trivial_numeric_casts)] fn to_i64(&self) -> ::core::option::Option<i64> { "
+                      "::core::option::Option::Some(match *self { E::<N>::A => E::<N>::A as i64, }) } " +
+                      kToU64 + " }"));
+  const std::string from = expanded(Derive::FromPrimitive, "enum E<const N: usize> { A }");
+  EXPECT_NE(from.find(canonical("impl<const N: usize> _zel_traits::FromPrimitive for E<N>") + " {"),
+            std::string::npos)
+      << from;
+
+  EXPECT_NE(from.find(canonical("if n == E::<N>::A as i64 { ::core::option::Option::Some(E::<N>::A) }")),
+            std::string::npos)
+      << from;
+  std::string source = "enum E<const N: usize> where [u8; N]: Sized {";
+  for (int i = 0; i < 4097; ++i) source += " V" + std::to_string(i) + ",";
+  const std::string parts = expanded(Derive::FromPrimitive, source + " }");
+  for (const char* piece : {
+           "fn __from_i64_0<const N: usize>(n: i64) -> ::core::option::Option<E<N>> where [u8; N]: Sized,",
+           "{ __from_i64_1::<N>(n) }",
+           "__from_i64_0::<N>(n)",
+       }) {
+    EXPECT_NE(parts.find(canonical(piece)), std::string::npos) << piece;
+  }
+}
+
 TEST(ConvertMessages, ShapesThatCannotDerive) {
   const std::string unitary = "can be applied only to unitary enums and newtypes, ";
   const std::string neither = "can be applied only to enums and newtypes, ";
@@ -333,8 +390,8 @@ TEST(ConvertMessages, ShapesThatCannotDerive) {
   }
 }
 
-// Re-emitted names keep the input's spans; everything else is created at the
-// call site (the path token carries its literal's span, as expand gives it).
+// Re-emitted names keep the input's spans; everything else is created at its
+// template span (the path token carries its literal's span, as expand gives it).
 TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
   struct Case {
     Derive derive;
@@ -360,7 +417,7 @@ TEST(ConvertSpans, NamesReemittedOthersAtCallSite) {
         const Str text = e.input.text(t.input);
         EXPECT_TRUE(text == "E" || text == "A" || text == "B") << text;
       } else if (!t.is_ident("zt")) {
-        EXPECT_EQ(t.span, kCallSite) << t.text();
+        EXPECT_EQ(t.span, test::template_span(t)) << t.text();
         // A name the input holds is never recreated at the call site.
         EXPECT_FALSE(t.is_ident("E") || t.is_ident("A") || t.is_ident("B"));
       }

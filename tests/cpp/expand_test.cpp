@@ -110,7 +110,7 @@ TEST(Expand, ShapeAndStepOrder) {
 
 TEST(Expand, UnsignedAcceptsEveryDefinition) {
   for (const char* source : {"struct S;", "struct S { a: u8 }", "struct S(u8, u16);", "enum E { A(u8), B }",
-                             "enum E {}", "union U { a: u8 }", "struct S<T: Copy>(T) where T: Clone;"}) {
+                             "enum E {}", "union U { a: u8 }"}) {
     std::string name = source[0] == 'e' ? "E" : source[0] == 'u' ? "U" : "S";
     EXPECT_EQ(expanded(Derive::Unsigned, source), wrapped("impl _zel_traits::Unsigned for " + name + " {}"))
         << source;

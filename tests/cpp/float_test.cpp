@@ -155,7 +155,7 @@ TEST(FloatImpl, TokenCounts) {
       ++paths;
       EXPECT_EQ(t.span, static_cast<Span>(literal));
     } else {
-      EXPECT_EQ(t.span, kCallSite) << "template token `" << t.text() << "`";
+      EXPECT_EQ(t.span, test::template_span(t)) << "template token `" << t.text() << "`";
     }
   }
   EXPECT_EQ(inlines, 57u);

@@ -209,6 +209,40 @@ TEST(Parser, Definitions) {
   }
 }
 
+// Each parameter as the impls take it, its name and its default; then each
+// predicate of the where clause.
+TEST(Parser, GenericParametersAndPredicates) {
+  const struct {
+    std::string_view source;
+    std::string_view parts;  // `decl / name = default` per parameter, then `| predicate` each
+  } cases[] = {
+      {"struct A;", ""},
+      {"struct A<>;", ""},
+      {"struct A<'a, 'b: 'a, T: Copy + ?Sized = u8, const N: usize = { 2 + 2 }, #[cfg(x)] U,>(T);",
+       "'a / 'a; 'b: 'a / 'b; T: Copy + ?Sized / T = u8; const N: usize / N = { 2 + 2 }; #[cfg(x)] U / U"},
+      {"struct A<T = Vec<Vec<u8>>, U: X<Y<Z>>>(T);", "T / T = Vec<Vec<u8>>; U: X<Y<Z>> / U"},
+      {"struct A<const B: bool = true, const K: i8 = -1>;", "const B: bool / B = true; const K: i8 / K = -1"},
+      {"struct A<T> where T: A + B, 'a: 'b, for<'a> &'a T: Tr, T:, { x: T }",
+       "T / T | T: A + B | 'a: 'b | for<'a> &'a T: Tr | T:"},
+      {"struct A<T>(T) where T: Copy;", "T / T | T: Copy"},
+      {"struct A where {}", ""},
+      {"struct A<$('a), $(T)>($(T));", "$('a) / $('a); $(T) / $(T)"},
+  };
+  for (const auto& c : cases) {
+    Input in = make(c.source);
+    ParseResult r = parse_type_definition(in.buf);
+    ASSERT_TRUE(r.definition) << c.source << "\n  error: " << r.error.text;
+    std::string parts;
+    for (const GenericParam& p : r.definition->params) {
+      if (!parts.empty()) parts += "; ";
+      parts += show(in.buf, p.decl) + " / " + show(in.buf, p.name);
+      if (!p.default_value.empty()) parts += " = " + show(in.buf, p.default_value);
+    }
+    for (const Range& p : r.definition->predicates) parts += " | " + show(in.buf, p);
+    EXPECT_EQ(norm(parts), norm(std::string(c.parts))) << c.source;
+  }
+}
+
 TEST(Parser, DefinitionKinds) {
   const struct {
     std::string_view source;

@@ -283,6 +283,25 @@ TEST(Quote, MalformedTemplateIsAnInternalError) {
   }
 }
 
+// The locals a template names carry the mixed site, wherever they stand,
+// and nothing else does; a local it never names is a fault of the template.
+TEST(Quote, LocalsTakeTheMixedSite) {
+  const Quote q("fn f(n: u8, nn: u8) -> u8 { n + nn + #x.n }", {"n"});
+  std::string mixed;
+  const TokenStream out = q({{"x", ident_stream("n")}});
+  for (const Token& t : out.tokens()) {
+    if (t.span == kMixedSite) mixed += to_std(t.text()) + " ";
+  }
+  EXPECT_EQ(mixed, "n n n ");  // not `nn`, nor the interpolated `n`
+  std::string message;
+  try {
+    Quote missing("fn f(x: u8) {}", {"x", "y"});
+  } catch (const Abort& a) {
+    message = to_std(a.message);
+  }
+  EXPECT_EQ(message, "zel_derive internal error: template never names its local `y`");
+}
+
 TEST(Quote, SpacingRuleAndRepetition) {
   EXPECT_EQ(quoted("a::b -> c => d == e >::f <g> #[x] &self |x| x; y: z >= 0"),
             "a :: b -> c => d == e > :: f < g > # [x] & self | x | x ; y : z >= 0");

@@ -55,6 +55,15 @@ inline Expansion expand_source(Derive derive, std::string_view source) {
   return e;
 }
 
+/// The span a template gives its token `t`: the mixed site for the local
+/// bindings of the generated code, the call site for the rest.
+inline Span template_span(const Token& t) {
+  for (Str local : {"n", "other", "x", "y", "s", "radix", "a", "b", "base"}) {
+    if (t.is_ident(local)) return kMixedSite;
+  }
+  return kCallSite;
+}
+
 /// Shorthand for the printed outcome only.
 inline std::string expanded(Derive derive, std::string_view source) {
   return expand_source(derive, source).text;
