@@ -20,7 +20,10 @@ pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
             return None;
         }
         let why = wrong_architecture(build, &prompt);
-        fail(&format!("{}. This prompt is for {} (VSCMD_ARG_TGT_ARCH).", why, prompt));
+        fail(&format!(
+            "{}. This prompt is for {} (VSCMD_ARG_TGT_ARCH).",
+            why, prompt
+        ));
     }
     let installation = newest_installation(arch)?;
     let vcvarsall = installation.join(r"VC\Auxiliary\Build\vcvarsall.bat");
