@@ -582,8 +582,9 @@ fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: 
     }
 }
 
-/// That the core was compiled for `found` (an architecture's name), which
-/// is not the architecture of the rustc that would load it, and what to do.
+/// That the C++ compiler builds for `found` (an architecture's name), not
+/// for the one rustc runs on, and what to do: for an object's machine here,
+/// and for a Developer Prompt's in `build_windows.rs`.
 fn wrong_architecture(build: &Build, found: &str) -> String {
     let arch = &build.arch;
     let fix = if build.msvc_target {
