@@ -54,6 +54,9 @@ struct Build {
     /// the symbol index that GNU ar builds slowly through its plugins, and
     /// all of them refuse undefined symbols in the plug-in when asked to.
     linux: bool,
+    /// `CARGO_CFG_TARGET_OS` and `_ARCH`.
+    os: String,
+    arch: String,
 }
 
 impl Build {
@@ -71,6 +74,8 @@ impl Build {
             out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
             linux: cfg("TARGET_OS") == "linux",
+            os: cfg("TARGET_OS"),
+            arch: cfg("TARGET_ARCH"),
             target,
             kind,
         }
@@ -79,6 +84,11 @@ impl Build {
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
     /// `NAME_<target with underscores>`, `HOST_NAME` or `TARGET_NAME`, `NAME`.
     fn setting(&self, name: &str) -> Option<String> {
+        self.setting_named(name).map(|(_, value)| value)
+    }
+
+    /// The setting and the name of the variable it came from.
+    fn setting_named(&self, name: &str) -> Option<(String, String)> {
         let names = [
             format!("{}_{}", name, self.target),
             format!("{}_{}", name, self.target.replace('-', "_")),
@@ -90,7 +100,9 @@ impl Build {
             // Cargo reruns the script when any of them changes, set or not.
             println!("cargo:rerun-if-env-changed={}", name);
             if found.is_none() {
-                found = env::var(name).ok();
+                if let Ok(value) = env::var(name) {
+                    found = Some((name.clone(), value));
+                }
             }
         }
         found
@@ -152,10 +164,13 @@ struct Compiler {
 }
 
 fn find_compiler(build: &Build) -> Compiler {
-    let cxx = build.setting("CXX");
+    // A CXX of nothing but white space is no setting.
+    let cxx = match build.setting_named("CXX") {
+        Some((_, value)) if blank(&value) => None,
+        cxx => cxx,
+    };
     let candidates = match &cxx {
-        // A CXX of nothing but white space is no setting.
-        Some(cxx) if !blank(cxx) => vec![cxx.as_str()],
+        Some((_, cxx)) => vec![cxx.as_str()],
         _ if build.msvc_target => {
             #[cfg(windows)]
             if let Some(found) = windows::find_msvc(build) {
@@ -182,7 +197,14 @@ fn find_compiler(build: &Build) -> Compiler {
             .stdin(Stdio::null())
             .stdout(Stdio::null())
             .stderr(Stdio::null());
-        if probe.status().is_err() {
+        if let Err(e) = probe.status() {
+            if let Some((name, value)) = &cxx {
+                fail(&format!(
+                    "{}={:?} names no program that can be run ({}: {}).\n\
+                     Set {} to a C++17 compiler, by name or path, or unset it to let zel_derive look for one.",
+                    name, value, words[0], e, name
+                ));
+            }
             continue;
         }
         let name = match Path::new(&words[0]).file_stem() {
@@ -206,7 +228,7 @@ fn find_compiler(build: &Build) -> Compiler {
     }
     // A loop, since `[String]::join` costs more to compile than this function.
     let mut tried = String::new();
-    if cfg!(windows) && build.msvc_target && cxx.as_deref().map_or(true, blank) {
+    if cfg!(windows) && build.msvc_target && cxx.is_none() {
         tried += "Visual Studio through vswhere.exe";
     }
     for candidate in &candidates {
@@ -268,16 +290,62 @@ fn compile_command(build: &Build, compiler: &Compiler) -> Vec<String> {
         for flag in &["-std=c++17", "-fvisibility=hidden", "-Og"] {
             command.push(flag.to_string());
         }
-        if cfg("TARGET_OS") != "windows" {
+        if build.os != "windows" {
             command.push("-fPIC".to_string());
+        }
+        if build.os == "macos" {
+            // The version rustc builds the plug-in for: ld64 then has no
+            // object "built for newer macOS version" to warn of.
+            println!("cargo:rerun-if-env-changed=MACOSX_DEPLOYMENT_TARGET");
+            let version = match env::var("MACOSX_DEPLOYMENT_TARGET") {
+                Ok(version) if !blank(&version) => version,
+                _ if build.arch == "aarch64" => "11.0".to_string(),
+                _ => "10.12".to_string(),
+            };
+            command.push(format!("-mmacosx-version-min={}", version));
         }
         command.push("-I".to_string());
         command.push(include_root(build));
     }
+    let ours = command.len();
     if let Some(extra) = build.setting("CXXFLAGS") {
         push_words(&mut command, &extra);
     }
+    check_flags(build, &command[ours..]);
     command
+}
+
+/// Refuses a flag of CXXFLAGS that, coming after the core's own, undoes one
+/// the core needs: an older C++ standard, or code that no plug-in (a shared
+/// library) can hold.
+fn check_flags(build: &Build, flags: &[String]) {
+    let mut std = "";
+    let mut pic = "";
+    for flag in flags {
+        if flag.starts_with("-std=") || flag.starts_with("/std:") || flag.starts_with("-std:") {
+            std = flag;
+        }
+        match flag.as_str() {
+            "-fpic" | "-fPIC" | "-fpie" | "-fPIE" | "-fno-pic" | "-fno-PIC" | "-fno-pie"
+            | "-fno-PIE" => pic = flag,
+            _ => {}
+        }
+    }
+    // The last one wins; c++0x and c++1y are the drafts of 11 and 14.
+    if let Some("98" | "03" | "0x" | "11" | "1y" | "14") = std.get(std.len().saturating_sub(2)..) {
+        fail(&format!(
+            "zel_derive's C++ core needs C++17 or later, and {} in CXXFLAGS overrides the core's own \
+             C++17 flag. Remove it, or give C++17 or a later standard (such as -std=c++20).",
+            std
+        ));
+    }
+    if !pic.is_empty() && pic != "-fpic" && pic != "-fPIC" && build.os != "windows" {
+        fail(&format!(
+            "{} in CXXFLAGS overrides the core's own -fPIC and makes code that no plug-in (a shared \
+             library, which rustc loads) can hold. Remove it from CXXFLAGS.",
+            pic
+        ));
+    }
 }
 
 /// `cpp/` as seen from the folder the unity files are compiled in: relative
@@ -415,6 +483,8 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
         let source = format!("unit{}.cpp", i);
         let object = object_name(compiler, i);
         write(&build.unity.join(&source), unit);
+        // An earlier build's object would hide a compiler that writes none.
+        let _ = fs::remove_file(build.unity.join(&object));
         let mut cmd = command(words);
         cmd.current_dir(&build.unity);
         if compiler.msvc {
@@ -429,12 +499,36 @@ fn compile_units(build: &Build, compiler: &Compiler, words: &[String], units: &[
         running.push((cmd, child));
     }
     let mut failures = String::new();
+    // A bad flag fails every unit alike: what the compiler said is shown once.
+    let mut first = Vec::new();
+    let mut same = 0;
     for (cmd, child) in running {
         match child.and_then(|child| child.wait_with_output()) {
             Ok(output) if output.status.success() => {}
-            Ok(output) => failures += &failure_report(&cmd, &output),
+            Ok(output) => {
+                // What it said, but for the digit that names its unit's files.
+                let mut text = Vec::new();
+                for part in &[&output.stdout, &output.stderr] {
+                    for &byte in part.iter() {
+                        if !(byte.is_ascii_digit() && text.ends_with(b"unit")) {
+                            text.push(byte);
+                        }
+                    }
+                }
+                if !first.is_empty() && text == first {
+                    same += 1;
+                } else {
+                    failures += &failure_report(&cmd, &output);
+                    if first.is_empty() {
+                        first = text;
+                    }
+                }
+            }
             Err(e) => failures += &format!("cannot run {:?}: {}\n", cmd, e),
         }
+    }
+    if same > 0 {
+        failures += &format!("{} other unit(s) failed with the same output\n", same);
     }
     if !failures.is_empty() {
         fail(&format!("compiling the C++ core failed:\n\n{}", failures));
@@ -455,35 +549,158 @@ fn failure_report(cmd: &Command, output: &Output) -> String {
 /// Fails, before rustc's link does with less to say, when an object of the
 /// core cannot be part of a plug-in that rustc loads.
 fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: usize) {
+    let mut shown = String::new();
+    for word in command {
+        shown += " ";
+        shown += word;
+    }
     for i in 0..units {
         let object = object_name(compiler, i);
         let path = build.unity.join(&object);
+        if !path.is_file() {
+            fail(&format!(
+                "the C++ compiler produced no object: {:?} reported success but wrote no {}, so it is \
+                 no C++ compiler. Set CXX to one. The core was compiled with:\n {}",
+                compiler.words[0], object, shown
+            ));
+        }
         let bytes = match fs::read(&path) {
             Ok(bytes) => bytes,
             Err(e) => fail_on("read", &path, e),
         };
-        if let Some(problem) = unloadable(&bytes) {
-            let mut shown = String::new();
-            for word in command {
-                shown += " ";
-                shown += word;
-            }
+        if let Some(found) = foreign_machine(build, &bytes) {
+            let why = wrong_architecture(build, &found);
+            fail(&format!("{}. The core was compiled with:\n {}", why, shown));
+        }
+        if let Some((problem, fix)) = unloadable(build, &bytes) {
             fail(&format!(
-                "the C++ core cannot become a plug-in that rustc loads: {} {}.\n\
-                 Sanitizers (-fsanitize=...) need a runtime that rustc does not load, and GCC's \
-                 -flto leaves no machine code for rustc's linker (-ffat-lto-objects keeps it): \
-                 remove such flags from CXX or CXXFLAGS. The core was compiled with:\n {}",
-                object, problem, shown
+                "the C++ core cannot become a plug-in that rustc loads: {} {}.\n{} \
+                 The core was compiled with:\n {}",
+                object, problem, fix, shown
             ));
         }
     }
 }
 
+/// That the C++ compiler builds for `found` (an architecture's name), not
+/// for the one rustc runs on, and what to do: for an object's machine here,
+/// and for a Developer Prompt's in `build_windows.rs`.
+fn wrong_architecture(build: &Build, found: &str) -> String {
+    let arch = &build.arch;
+    let fix = if build.msvc_target {
+        let prompt = match arch.as_str() {
+            "x86_64" => "x64",
+            "aarch64" => "ARM64",
+            other => other,
+        };
+        format!(
+            "Build from the \"{} Native Tools Command Prompt\" of Visual Studio (the plain \
+             Developer Command Prompt compiles for x86), or set CXX to a compiler for {}",
+            prompt, arch
+        )
+    } else {
+        format!(
+            "Set CXX to a compiler for {}, without flags that choose another architecture \
+             (-m32, --target, -arch) in CXX or CXXFLAGS",
+            arch
+        )
+    };
+    format!(
+        "the C++ compiler here builds for {}, but rustc runs on {} and loads only {} plug-ins.\n{}",
+        found, arch, arch, fix
+    )
+}
+
+/// Object formats' numbers of cargo's architectures: ELF's `e_machine`,
+/// COFF's `Machine` and Mach-O's `cputype` (0: not in that format).
+const MACHINES: [(&str, u32, u32, u32); 9] = [
+    ("x86_64", 62, 0x8664, 0x0100_0007),
+    ("x86", 3, 0x014c, 7),
+    ("aarch64", 183, 0xaa64, 0x0100_000c),
+    ("arm", 40, 0x01c4, 12),
+    ("riscv64", 243, 0x5064, 0),
+    ("powerpc64", 21, 0, 0x0100_0012),
+    ("powerpc", 20, 0, 18),
+    ("s390x", 22, 0, 0),
+    ("loongarch64", 258, 0x6264, 0),
+];
+
+/// The architecture the object `bytes` was compiled for, as a name of
+/// `MACHINES` or a number, if it is not the host's.
+fn foreign_machine(build: &Build, bytes: &[u8]) -> Option<String> {
+    let number = |at: usize, size: usize, little: bool| {
+        let mut value = 0;
+        for k in 0..size {
+            let byte = bytes[at + if little { size - 1 - k } else { k }];
+            value = value << 8 | u32::from(byte);
+        }
+        value
+    };
+    let (column, machine) = if bytes.len() < 20 {
+        return None;
+    } else if bytes.starts_with(b"\x7fELF") {
+        (0, number(18, 2, bytes[5] == 1))
+    } else if bytes.starts_with(&[0xcf, 0xfa, 0xed, 0xfe])
+        || bytes.starts_with(&[0xce, 0xfa, 0xed, 0xfe])
+    {
+        (2, number(4, 4, true))
+    } else if build.os == "windows" && !bitcode(bytes) {
+        // A big-object or link-time-code file has its machine further in.
+        let at = if bytes.starts_with(&[0, 0, 0xff, 0xff]) {
+            6
+        } else {
+            0
+        };
+        (1, number(at, 2, true))
+    } else {
+        return None;
+    };
+    let field = |row: &(&str, u32, u32, u32)| [row.1, row.2, row.3][column];
+    let mut expected = 0;
+    let mut found = format!("machine {:#x}", machine);
+    for row in &MACHINES {
+        if row.0 == build.arch {
+            expected = field(row);
+        }
+        if field(row) == machine && found.starts_with("machine") {
+            found = row.0.to_string();
+        }
+    }
+    if expected == 0 || expected == machine {
+        None
+    } else {
+        Some(found)
+    }
+}
+
+/// Whether `bytes` are LLVM bitcode (raw, or in Apple's wrapper).
+fn bitcode(bytes: &[u8]) -> bool {
+    bytes.starts_with(b"BC\xc0\xde") || bytes.starts_with(&[0xde, 0xc0, 0x17, 0x0b])
+}
+
+/// Whether `bytes` hold `name` (not empty) anywhere.
+fn holds(bytes: &[u8], name: &[u8]) -> bool {
+    let mut rest = bytes;
+    let mut skipped = Vec::new();
+    while rest.read_until(name[0], &mut skipped).unwrap_or(0) > 0 {
+        if rest.starts_with(&name[1..]) {
+            return true;
+        }
+        skipped.clear();
+    }
+    false
+}
+
+const SANITIZERS: &str = "Sanitizers (-fsanitize=...) need a runtime that rustc does not load, and GCC's \
+     -flto leaves no machine code for rustc's linker (-ffat-lto-objects keeps it): remove such flags \
+     from CXX or CXXFLAGS.";
+
 /// What keeps the object `bytes` out of a plug-in that rustc loads, if
-/// anything: a symbol of a sanitizer's runtime, or GCC's LTO bytecode in
-/// place of machine code. The core's own code has none of these names, so
-/// an object that holds one was made so by the flags.
-fn unloadable(bytes: &[u8]) -> Option<String> {
+/// anything, and what to do: a symbol of a sanitizer's runtime, Clang's
+/// control-flow checks, or GCC's LTO bytecode or LLVM bitcode in place of
+/// machine code. The core's own code has none of these names, so an object
+/// that holds one was made so by the flags.
+fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
     const RUNTIMES: [(&str, &str); 5] = [
         ("__asan_", "AddressSanitizer"),
         ("__hwasan_", "HWAddressSanitizer"),
@@ -491,26 +708,100 @@ fn unloadable(bytes: &[u8]) -> Option<String> {
         ("__tsan_", "ThreadSanitizer"),
         ("__ubsan_", "UndefinedBehaviorSanitizer"),
     ];
+    let needs = |name: &[u8], runtime: &str| {
+        let name = String::from_utf8_lossy(name.strip_suffix(&[0]).unwrap_or(name));
+        Some((
+            format!("needs `{}`, which only {}'s runtime defines", name, runtime),
+            SANITIZERS,
+        ))
+    };
+    if bitcode(bytes) {
+        // Names in bitcode stand side by side in one table: searched whole.
+        if holds(bytes, b"llvm.type.test") {
+            return Some((
+                "is compiled with Clang's control-flow integrity checks (-fsanitize=cfi...), which \
+                 stop rustc with an illegal instruction where the core calls back into Rust"
+                    .to_string(),
+                "Remove -fsanitize=cfi and its parts from CXX or CXXFLAGS.",
+            ));
+        }
+        for (prefix, runtime) in RUNTIMES {
+            if holds(bytes, prefix.as_bytes()) {
+                return needs(prefix.as_bytes(), runtime);
+            }
+        }
+        if linker_reads_bitcode(build) {
+            return None;
+        }
+        let fix = if build.msvc_target {
+            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+             RUSTFLAGS=\"-C linker=lld-link\"."
+        } else {
+            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+             RUSTFLAGS=\"-C link-arg=-fuse-ld=lld\"."
+        };
+        return Some((
+            "holds LLVM bitcode (-flto) and no machine code, which rustc's linker here cannot read"
+                .to_string(),
+            fix,
+        ));
+    }
     // Symbol names stand between zero bytes; `read_until` finds them with the
     // standard library's optimised search, where this script is not optimised.
     let mut rest = bytes;
     let mut name = Vec::new();
     while rest.read_until(0, &mut name).unwrap_or(0) > 0 {
         if name.starts_with(b"__gnu_lto_slim\0") {
-            return Some("holds GCC's LTO bytecode and no machine code".to_string());
+            return Some((
+                "holds GCC's LTO bytecode and no machine code".to_string(),
+                SANITIZERS,
+            ));
         }
         for (prefix, runtime) in RUNTIMES {
             if name.starts_with(prefix.as_bytes()) {
-                return Some(format!(
-                    "needs `{}`, which only {}'s runtime defines",
-                    String::from_utf8_lossy(name.strip_suffix(&[0]).unwrap_or(&name)),
-                    runtime
-                ));
+                return needs(&name, runtime);
             }
         }
         name.clear();
     }
     None
+}
+
+/// Whether the linker rustc runs reads LLVM bitcode: ld64 does through
+/// Xcode's libLTO, and lld, which rustc runs by itself for x86_64 Linux from
+/// 1.90 on, or where RUSTFLAGS ask for it.
+fn linker_reads_bitcode(build: &Build) -> bool {
+    if build.os == "macos" {
+        return true;
+    }
+    // As in -C link-arg=-fuse-ld=lld, -C linker=lld-link, -Z linker-features=+lld.
+    for flag in env::var("CARGO_ENCODED_RUSTFLAGS")
+        .unwrap_or_default()
+        .split('\x1f')
+    {
+        if flag.ends_with("lld") || flag.ends_with("lld-link") {
+            return true;
+        }
+    }
+    if build.target != "x86_64-unknown-linux-gnu" {
+        return false;
+    }
+    let version = match Command::new(env::var_os("RUSTC").unwrap_or_default())
+        .arg("-V")
+        .output()
+    {
+        Ok(output) => output.stdout,
+        Err(_) => return false,
+    };
+    // The minor version's digits, after "rustc 1.".
+    let mut minor = 0;
+    for &byte in version.get(8..).unwrap_or(&[]) {
+        if !byte.is_ascii_digit() {
+            break;
+        }
+        minor = minor * 10 + u32::from(byte - b'0');
+    }
+    minor >= 90
 }
 
 /// Archives the objects of the `units` unity files as `lib`, with the first
@@ -555,16 +846,21 @@ fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
     if build.linux {
         println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
-        // Else a symbol nothing defines leaves a plug-in that rustc cannot
-        // load, and every crate using it fails with E0463.
-        println!("cargo:rustc-link-arg=-Wl,-z,defs");
     } else {
         println!("cargo:rustc-link-lib=static=zel_core");
     }
-    let os = cfg("TARGET_OS");
+    let os = build.os.as_str();
+    // A symbol nothing defines then fails here, not as E0463 in every crate
+    // that uses the plug-in. Not on the BSDs: FreeBSD's and DragonFly's
+    // `environ`, which Rust's std uses, is the executable's, OpenBSD links
+    // no shared library against libc, and NetBSD is not checked.
+    if let "linux" | "android" | "illumos" | "solaris" = os {
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+    }
     let stdlib = match build.setting("CXXSTDLIB") {
         Some(name) => name,
         None if build.msvc_target => String::new(),
+        None if os == "android" => "c++_shared".to_string(),
         // Else the plug-in needs MinGW's DLLs on PATH wherever rustc or
         // rust-analyzer loads it; std links libgcc and winpthread statically.
         None if os == "windows" => "static=stdc++".to_string(),

@@ -1,7 +1,7 @@
 //! Finds MSVC on a Windows host as rustc finds `link.exe`: outside a
 //! Developer Prompt too. Compiled only on Windows, so other hosts pay nothing.
 
-use super::{archiver_beside, fail, Build, Compiler};
+use super::{archiver_beside, fail, wrong_architecture, Build, Compiler};
 use std::env;
 use std::os::windows::process::CommandExt;
 use std::path::{Path, PathBuf};
@@ -19,12 +19,10 @@ pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
         if prompt.eq_ignore_ascii_case(arch) {
             return None;
         }
+        let why = wrong_architecture(build, &prompt);
         fail(&format!(
-            "this is a Developer Command Prompt for {} (VSCMD_ARG_TGT_ARCH={}): its cl builds \
-             {} objects, which the plug-in for {} cannot link.\n\
-             Build from the \"{} Native Tools Command Prompt\" or a plain shell instead, or set \
-             CXX to a compiler for {}.",
-            prompt, prompt, prompt, build.target, arch, build.target
+            "{}. This prompt is for {} (VSCMD_ARG_TGT_ARCH).",
+            why, prompt
         ));
     }
     let installation = newest_installation(arch)?;
