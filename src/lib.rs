@@ -211,8 +211,9 @@
 //! # Known limits
 //!
 //! - The generated code binds the names `n`, `other`, `x`, `y`, `s`,
-//!   `radix`, `a`, `b` and `base` (parameters and closure arguments), with
-//!   the mixed-site span. That keeps them apart from your local variables,
+//!   `radix`, `a`, `b` and `base` (parameters and closure arguments), and
+//!   `values`, `messages` and `i` in the discriminant check below, with the
+//!   mixed-site span. That keeps them apart from your local variables,
 //!   but not from items or parameters: rustc looks those names up where the
 //!   type is defined whatever the span. A constant, static, unit struct or
 //!   tuple struct of one of those lowercase names, in scope where the type
