@@ -16,7 +16,6 @@ const Quote kZelCastImpl(R"(
     }
   )",
                          {"n"});
-const Quote kZelCastBound("#inner: #path::ZelCast");
 
 // Whether an identifier of `range` is `text`, raw or not.
 bool names(const Buffer& input, Range range, Str text) {
@@ -51,7 +50,7 @@ TokenStream zel_cast_impl(const Buffer& input, const TypeDefinition& def, const 
   return kZelCastImpl({{"path", path},
                        {"params", g.params},
                        {"ty", g.ty},
-                       {"where", g.where_clause(kZelCastBound, {{"inner", inner}, {"path", path}})},
+                       {"where", g.where_clause(inner, path, "ZelCast")},
                        {"t", ident_stream(type_parameter(input, def))},
                        {"name", g.name},
                        {"inner", inner}});
