@@ -237,6 +237,8 @@ class Quote::Reader {
 // function-local static would cost each use a guard and its cleanup.
 ZEL_COLD Quote::Quote(Str source, std::initializer_list<Str> locals) { Reader(*this, source, locals).run(); }
 
+Quote::~Quote() = default;
+
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
   // Bind every placeholder to its argument once. A template expanded once
   // per method binds for every method: the first byte rules out most

@@ -62,6 +62,8 @@ class Quote {
   Quote(const Quote&) = delete;
   Quote& operator=(const Quote&) = delete;
   Quote(Quote&&) = default;
+  // Compiled once, in quote.cpp, rather than in every file that holds a template.
+  ~Quote();
 
   TokenStream operator()(std::initializer_list<Arg> args) const& {
     TokenStream out;
