@@ -31,7 +31,6 @@ const Quote kSignedImpl(R"(
     }
   )",
                         {"other"});
-const Quote kSignedBound("#inner: #path::Signed");
 
 const Quote kUnsignedImpl("impl #params #path::Unsigned for #ty #where {}");
 // A marker forwards nothing: it needs only its supertrait, on the type itself.
@@ -43,7 +42,7 @@ TokenStream signed_impl(const ImplGenerics& g, const TokenStream& inner, const T
   return kSignedImpl({{"path", path},
                       {"params", g.params},
                       {"ty", g.ty},
-                      {"where", g.where_clause(kSignedBound, {{"inner", inner}, {"path", path}})},
+                      {"where", g.where_clause(inner, path, "Signed")},
                       {"name", g.name},
                       {"inner", inner}});
 }

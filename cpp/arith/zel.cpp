@@ -16,7 +16,6 @@ const Quote kZelImpl(R"(
     }
   )",
                      {"s", "radix"});
-const Quote kZelBound("#inner: #path::Zel");
 
 }  // namespace
 
@@ -24,7 +23,7 @@ TokenStream zel_impl(const ImplGenerics& g, const TokenStream& inner, const Toke
   return kZelImpl({{"path", path},
                    {"params", g.params},
                    {"ty", g.ty},
-                   {"where", g.where_clause(kZelBound, {{"inner", inner}, {"path", path}})},
+                   {"where", g.where_clause(inner, path, "Zel")},
                    {"name", g.name},
                    {"inner", inner}});
 }

@@ -16,6 +16,10 @@ bool operator<(Str a, Str b) {
   return c < 0 || (c == 0 && a.size() < b.size());
 }
 
+String::~String() {
+  if (cap_ > kInline) ::operator delete(heap_);
+}
+
 void String::grow(size_t n) {
   if (n > UINT32_MAX) throw std::bad_alloc();
   size_t cap = 2 * static_cast<size_t>(cap_);

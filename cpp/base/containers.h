@@ -136,9 +136,9 @@ class String {
     }
     return *this;
   }
-  ~String() {
-    if (cap_ > kInline) ::operator delete(heap_);
-  }
+  // Compiled once: inlined, it would be compiled again with the cleanup of
+  // every temporary.
+  ~String();
 
   const char* data() const { return cap_ > kInline ? heap_ : inline_; }
   char* data() { return cap_ > kInline ? heap_ : inline_; }

@@ -30,12 +30,11 @@ const Quote kFromNewtype(R"(
   }
 )",
                          {"n"});
-const Quote kFromBound("#inner: #path::FromPrimitive");
 const PrimitiveIdents kFromMethods("from_");
 
 TokenStream from_newtype(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
-  return per_primitive(kFromNewtype, kFromMethods.idents, g,
-                       g.where_clause(kFromBound, {{"inner", inner}, {"path", path}}), inner, path);
+  return per_primitive(kFromNewtype, kFromMethods.idents, g, g.where_clause(inner, path, "FromPrimitive"),
+                       inner, path);
 }
 
 // A number above `i64::MAX` would wrap to a negative discriminant.

@@ -50,9 +50,6 @@ const Quote kNextValue("(::core::convert::identity::<#repr>(#expr) as #ty) + #of
 const Quote kAboveI64("values[i] > i64::MAX as #ty", {"values", "i"});
 // Templates emit `||` as two lone `|`: the bitwise `|` of two `bool`s reads the same.
 const Quote kOutsideI64("(values[i] < i64::MIN as i128) | (values[i] > i64::MAX as i128)", {"values", "i"});
-const TokenStream kU64 = ident_stream("u64");
-const TokenStream kU128 = ident_stream("u128");
-const TokenStream kI128 = ident_stream("i128");
 // Templates hold no string literals.
 const TokenStream kDisplay = [] {
   TokenStream s;
@@ -99,7 +96,7 @@ Maybe<long long> literal_in_i64(const Buffer& input, Range expr) {
 void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefinition& def) {
   const Maybe<Str> repr = wide_repr(input, def);
   if (!repr) return;
-  const TokenStream& ty = *repr == "i128" ? kI128 : *repr == "u128" ? kU128 : kU64;
+  const TokenStream ty = ident_stream(*repr == "usize" ? Str("u64") : *repr);
   const TokenStream repr_type = ident_stream(*repr);
   const TokenStream name = input_stream(def.name);
   const String type_name = input.written(def.name);
@@ -120,18 +117,18 @@ void append_fit_checks(TokenStream& out, const Buffer& input, const TypeDefiniti
       after = 0;
     }
     if (value) continue;
+    TokenStream& as_wide = values.emplace_back();
     if (def.params.empty()) {
-      values.push_back(kVariantValue({{"name", name}, {"variant", input_stream(v.name)}, {"ty", ty}}));
+      kVariantValue.expand_into(as_wide, {{"name", name}, {"variant", input_stream(v.name)}, {"ty", ty}});
     } else if (after == 0) {
-      values.push_back(kExprValue({{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}}));
+      kExprValue.expand_into(as_wide, {{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}});
     } else {
       TokenStream offset;
       offset.literal(input.keep(to_string(after)));
-      values.push_back(kNextValue(
-          {{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}, {"offset", offset}}));
+      kNextValue.expand_into(
+          as_wide, {{"repr", repr_type}, {"expr", reemit(input, written)}, {"ty", ty}, {"offset", offset}});
     }
-    messages.emplace_back();
-    messages.back().string(
+    messages.emplace_back().string(
         input.keep(concat({"the discriminant of `", type_name, "::", input.written(v.name),
                            "` does not fit in `i64`, as `FromPrimitive` and `ToPrimitive` require"})));
   }

@@ -18,12 +18,11 @@ const Quote kToNewtype(R"(
     )*
   }
 )");
-const Quote kToBound("#inner: #path::ToPrimitive");
 const PrimitiveIdents kToMethods("to_");
 
 TokenStream to_newtype(const ImplGenerics& g, const TokenStream& inner, const TokenStream& path) {
-  return per_primitive(kToNewtype, kToMethods.idents, g,
-                       g.where_clause(kToBound, {{"inner", inner}, {"path", path}}), inner, path);
+  return per_primitive(kToNewtype, kToMethods.idents, g, g.where_clause(inner, path, "ToPrimitive"), inner,
+                       path);
 }
 
 // A negative discriminant has no `u64`; casting it would wrap.

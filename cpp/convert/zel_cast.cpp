@@ -16,7 +16,6 @@ const Quote kZelCastImpl(R"(
     }
   )",
                          {"n"});
-const Quote kZelCastBound("#inner: #path::ZelCast");
 
 // Whether an identifier of `range` is `text`, raw or not.
 bool names(const Buffer& input, Range range, Str text) {
@@ -26,22 +25,22 @@ bool names(const Buffer& input, Range range, Str text) {
   return false;
 }
 
-// `T`, unless the definition's parameters, where clause or field name it:
+// Whether the definition's parameters, where clause or a field's type name `text`.
+bool named_in(const Buffer& input, const TypeDefinition& def, Str text) {
+  if (names(input, def.generics, text) || names(input, def.where_clause, text)) return true;
+  for (const Field& f : def.fields.fields) {
+    if (names(input, f.type, text)) return true;
+  }
+  return false;
+}
+
+// `T`, or the first of `T0`, `T1`, ... that the definition does not name:
 // a type parameter resolves where the user's names do, so it would take
 // their place in the field's type, or a parameter's place in the bounds.
 Str type_parameter(const Buffer& input, const TypeDefinition& def) {
-  auto named = [&](Str text) {
-    if (names(input, def.generics, text) || names(input, def.where_clause, text)) return true;
-    for (const Field& f : def.fields.fields) {
-      if (names(input, f.type, text)) return true;
-    }
-    return false;
-  };
-  if (!named("T")) return "T";
-  for (uint32_t k = 0;; ++k) {
-    const Str text = input.keep(concat({"T", to_string(k)}));
-    if (!named(text)) return text;
-  }
+  Str text = "T";
+  for (uint32_t k = 0; named_in(input, def, text); ++k) text = input.keep("T" + to_string(k));
+  return text;
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ TokenStream zel_cast_impl(const Buffer& input, const TypeDefinition& def, const 
   return kZelCastImpl({{"path", path},
                        {"params", g.params},
                        {"ty", g.ty},
-                       {"where", g.where_clause(kZelCastBound, {{"inner", inner}, {"path", path}})},
+                       {"where", g.where_clause(inner, path, "ZelCast")},
                        {"t", ident_stream(type_parameter(input, def))},
                        {"name", g.name},
                        {"inner", inner}});

@@ -4,16 +4,17 @@ namespace zel {
 
 namespace {
 
+const Quote kInnerBound("#inner: #path::#trait");
+
 // The parameters, each re-emitted from `part` of it, between `<` and `>`;
 // nothing for none.
-template <typename Part>
-TokenStream angle_list(const Buffer& input, const TypeDefinition& def, Part part) {
+TokenStream angle_list(const Buffer& input, const TypeDefinition& def, Range GenericParam::*part) {
   TokenStream out;
   if (def.params.empty()) return out;
   out.punct('<');
   for (size_t i = 0; i < def.params.size(); ++i) {
     if (i > 0) out.punct(',');
-    out.append(reemit(input, part(def.params[i])));
+    out.append(reemit(input, def.params[i].*part));
   }
   out.punct('>');
   return out;
@@ -25,8 +26,8 @@ ImplGenerics ImplGenerics::of(const Buffer& input, const TypeDefinition& def) {
   ImplGenerics g;
   g.name = input_stream(def.name);
   g.generic = !def.params.empty() || !def.where_clause.empty();
-  g.params = angle_list(input, def, [](const GenericParam& p) { return p.decl; });
-  const TokenStream args = angle_list(input, def, [](const GenericParam& p) { return p.name; });
+  g.params = angle_list(input, def, &GenericParam::decl);
+  const TokenStream args = angle_list(input, def, &GenericParam::name);
   g.ty = g.name;
   g.ty.append(args);
   if (!args.empty()) {
@@ -46,6 +47,10 @@ TokenStream ImplGenerics::where_clause(const Quote& bound, std::initializer_list
   if (out.empty()) out.ident("where");
   bound.expand_into(out, args);
   return out;
+}
+
+TokenStream ImplGenerics::where_clause(const TokenStream& inner, const TokenStream& path, Str trait) const {
+  return where_clause(kInnerBound, {{"inner", inner}, {"path", path}, {"trait", ident_stream(trait)}});
 }
 
 TokenStream ImplGenerics::where_clause() const {

@@ -28,6 +28,9 @@ struct ImplGenerics {
   /// to; nothing for a definition that is not generic, whose impls take no
   /// bound.
   TokenStream where_clause(const Quote& bound, std::initializer_list<Quote::Arg> args) const;
+  /// The same with the bound `inner: path::trait`, which most newtype
+  /// derives add.
+  TokenStream where_clause(const TokenStream& inner, const TokenStream& path, Str trait) const;
   /// The definition's own where clause, without a bound added.
   TokenStream where_clause() const;
 };

@@ -127,7 +127,6 @@ const Vec<TokenStream> kFloatMethodNames = [] {
 }();
 
 const Quote kFloatImpl("impl #params #path::Float for #ty #where { #methods }");
-const Quote kFloatBound("#inner: #path::Float");
 
 }  // namespace
 
@@ -145,7 +144,7 @@ TokenStream float_impl(const ImplGenerics& g, const TokenStream& inner, const To
   return kFloatImpl({{"path", path},
                      {"params", g.params},
                      {"ty", g.ty},
-                     {"where", g.where_clause(kFloatBound, {{"inner", inner}, {"path", path}})},
+                     {"where", g.where_clause(inner, path, "Float")},
                      {"methods", move(methods)}});
 }
 

@@ -237,6 +237,8 @@ class Quote::Reader {
 // function-local static would cost each use a guard and its cleanup.
 ZEL_COLD Quote::Quote(Str source, std::initializer_list<Str> locals) { Reader(*this, source, locals).run(); }
 
+Quote::~Quote() = default;
+
 void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const& {
   // Bind every placeholder to its argument once. A template expanded once
   // per method binds for every method: the first byte rules out most
@@ -258,9 +260,9 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       size += node.count;
     } else if (node.kind == Node::Kind::Var) {
       const Arg* a = bound[node.var];
-      if (a->one == nullptr) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
-      size += a->one->size();
-      if (a->owned != nullptr && uses_[node.var] == 1 && taken == nullptr) taken = a->owned;
+      if (a->is_list()) internal_error("list `#" + names_[node.var] + "` used outside a repetition");
+      size += a->stream().size();
+      if (a->kind == Arg::Kind::Owned && uses_[node.var] == 1 && taken == nullptr) taken = a->owned;
     } else if (node.kind == Node::Kind::Repeat) {
       const size_t count = repeat_count(i, bound);
       if (count > 0 && node.has_sep) size += count - 1;
@@ -286,10 +288,10 @@ void Quote::expand_into(TokenStream& out, std::initializer_list<Arg> args) const
       case Node::Kind::Tokens: out.append(run_begin(node), run_end(node)); break;
       case Node::Kind::Var: {
         const Arg* a = bound[node.var];
-        if (a->owned != nullptr && uses_[node.var] == 1) {
+        if (a->kind == Arg::Kind::Owned && uses_[node.var] == 1) {
           out.append(move(*a->owned));
         } else {
-          out.append(*a->one);
+          out.append(a->stream());
         }
         break;
       }
@@ -320,8 +322,8 @@ size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
   for (size_t k = repeat + 1; k < nodes_[repeat].end; ++k) {
     if (nodes_[k].kind != Node::Kind::Var) continue;
     const Arg* a = bound[nodes_[k].var];
-    if (a->one != nullptr) continue;
-    const size_t size = a->many != nullptr ? a->many->size() : a->each->size();
+    if (!a->is_list()) continue;
+    const size_t size = a->kind == Arg::Kind::Many ? a->many->size() : a->each->size();
     if (count != unset && count != size)
       internal_error("template repetition over lists of different lengths");
     count = size;
@@ -331,18 +333,17 @@ size_t Quote::repeat_count(size_t repeat, const Arg* const* bound) const {
 }
 
 void Quote::append_element(TokenStream& out, const Arg& a, size_t r) {
-  if (a.one != nullptr) {
-    out.append(*a.one);
-  } else if (a.many != nullptr) {
-    out.append((*a.many)[r]);
-  } else {
-    out.push((*a.each)[r]);
+  switch (a.kind) {
+    case Arg::Kind::One:
+    case Arg::Kind::Owned: out.append(a.stream()); break;
+    case Arg::Kind::Many: out.append((*a.many)[r]); break;
+    case Arg::Kind::Each: out.push((*a.each)[r]); break;
   }
 }
 
 size_t Quote::element_size(const Arg& a, size_t r) {
-  if (a.one != nullptr) return a.one->size();
-  return a.many != nullptr ? (*a.many)[r].size() : 1;
+  if (!a.is_list()) return a.stream().size();
+  return a.kind == Arg::Kind::Many ? (*a.many)[r].size() : 1;
 }
 
 TokenStream ident_stream(Str text) {

@@ -29,18 +29,29 @@ class Quote {
  public:
   /// One interpolated value: a single stream, or a list for repetitions.
   struct Arg {
+    enum class Kind : uint8_t { One, Owned, Many, Each };
+
     Arg(Str n, const TokenStream& s) : name(n), one(&s) {}
-    Arg(Str n, const Vec<TokenStream>& l) : name(n), many(&l) {}
+    Arg(Str n, const Vec<TokenStream>& l) : name(n), kind(Kind::Many), many(&l) {}
     /// A list of one token per element, which costs no stream per element.
-    Arg(Str n, const Vec<Token>& l) : name(n), each(&l) {}
+    Arg(Str n, const Vec<Token>& l) : name(n), kind(Kind::Each), each(&l) {}
     /// A stream the expansion may take over instead of copying, when the
     /// template uses it once (wrapping a large impl then costs no copy).
-    Arg(Str n, TokenStream&& s) : name(n), one(&s), owned(&s) {}
+    Arg(Str n, TokenStream&& s) : name(n), kind(Kind::Owned), owned(&s) {}
+
+    bool is_list() const { return kind == Kind::Many || kind == Kind::Each; }
+    /// The stream of a single value.
+    const TokenStream& stream() const { return kind == Kind::Owned ? *owned : *one; }
+
     Str name;
-    const TokenStream* one = nullptr;
-    const Vec<TokenStream>* many = nullptr;
-    const Vec<Token>* each = nullptr;
-    TokenStream* owned = nullptr;
+    Kind kind = Kind::One;
+    // One pointer and a kind: each word of an argument is compiled into every call.
+    union {
+      const TokenStream* one;
+      TokenStream* owned;
+      const Vec<TokenStream>* many;
+      const Vec<Token>* each;
+    };
   };
 
   /// Reads the template, whose identifiers named in `locals` are its local
@@ -51,6 +62,8 @@ class Quote {
   Quote(const Quote&) = delete;
   Quote& operator=(const Quote&) = delete;
   Quote(Quote&&) = default;
+  // Compiled once, in quote.cpp, rather than in every file that holds a template.
+  ~Quote();
 
   TokenStream operator()(std::initializer_list<Arg> args) const& {
     TokenStream out;

@@ -125,6 +125,10 @@ Maybe<String> raw(Str text) {
 
 }  // namespace
 
+// The integer types, as literal suffixes.
+constexpr Str kIntegerSuffixes[] = {"u8", "u16", "u32", "u64", "u128", "usize",
+                                    "i8", "i16", "i32", "i64", "i128", "isize"};
+
 Maybe<unsigned long long> integer_literal_value(Str text, unsigned long long limit) {
   unsigned base = 10;
   size_t p = 0;
@@ -147,7 +151,7 @@ Maybe<unsigned long long> integer_literal_value(Str text, unsigned long long lim
   if (digits == 0) return none;
   const Str suffix = text.substr(p);
   if (suffix.empty()) return value;
-  for (Str s : {"u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32", "i64", "i128", "isize"}) {
+  for (Str s : kIntegerSuffixes) {
     if (suffix == s) return value;
   }
   return none;
