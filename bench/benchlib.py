@@ -188,5 +188,12 @@ def note(message):
 
 
 def cores(cpus=None):
-    """How many CPUs a run has: those of a taskset list, or this process's."""
-    return len(cpus.split(",")) if cpus else len(os.sched_getaffinity(0))
+    """How many CPUs a run has: those of a taskset list (`0,1`, `0-6`), or
+    this process's."""
+    if not cpus:
+        return len(os.sched_getaffinity(0))
+    count = 0
+    for part in cpus.split(","):
+        first, _, last = part.partition("-")
+        count += int(last or first) - int(first) + 1
+    return count
