@@ -50,10 +50,6 @@ struct Build {
     /// "HOST" or "TARGET", for the `HOST_CXX` style of variable.
     kind: &'static str,
     msvc_target: bool,
-    /// Linux's linkers (bfd, gold, lld, mold) take an archive whole without
-    /// the symbol index that GNU ar builds slowly through its plugins, and
-    /// all of them refuse undefined symbols in the plug-in when asked to.
-    linux: bool,
     /// `CARGO_CFG_TARGET_OS` and `_ARCH`.
     os: String,
     arch: String,
@@ -73,12 +69,17 @@ impl Build {
             unity: out.join("unity"),
             out,
             msvc_target: cfg("TARGET_ENV") == "msvc",
-            linux: cfg("TARGET_OS") == "linux",
             os: cfg("TARGET_OS"),
             arch: cfg("TARGET_ARCH"),
             target,
             kind,
         }
+    }
+
+    /// Linux's linkers (bfd, gold, lld, mold) take an archive whole without
+    /// the symbol index that GNU ar builds slowly through its plugins.
+    fn linux(&self) -> bool {
+        self.os == "linux"
     }
 
     /// A tool setting looked up the way the ecosystem does: `NAME_<target>`,
@@ -820,7 +821,7 @@ fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
         if build.msvc_target {
             cmd.arg("/NOLOGO").arg(format!("/OUT:{}", lib.display()));
         } else {
-            cmd.arg(if build.linux { "crS" } else { "crs" }).arg(lib);
+            cmd.arg(if build.linux() { "crS" } else { "crs" }).arg(lib);
         }
         for i in 0..units {
             cmd.arg(build.unity.join(object_name(compiler, i)));
@@ -844,7 +845,7 @@ fn archive(build: &Build, compiler: &Compiler, lib: &Path, units: usize) {
 
 fn link(build: &Build) {
     println!("cargo:rustc-link-search=native={}", build.out.display());
-    if build.linux {
+    if build.linux() {
         println!("cargo:rustc-link-lib=static:+whole-archive=zel_core");
     } else {
         println!("cargo:rustc-link-lib=static=zel_core");

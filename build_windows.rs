@@ -13,7 +13,7 @@ use std::process::{Command, Stdio};
 /// `cl` is on `PATH`; a prompt for another architecture fails the build,
 /// since its objects would be skipped by the linker without a word.
 pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
-    let arch = target_arch();
+    let arch = target_arch(&build.arch);
     println!("cargo:rerun-if-env-changed=VSCMD_ARG_TGT_ARCH");
     if let Ok(prompt) = env::var("VSCMD_ARG_TGT_ARCH") {
         if prompt.eq_ignore_ascii_case(arch) {
@@ -62,8 +62,8 @@ pub(super) fn find_msvc(build: &Build) -> Option<Compiler> {
 }
 
 /// The target's architecture in Visual Studio's words.
-fn target_arch() -> &'static str {
-    match super::cfg("TARGET_ARCH").as_str() {
+fn target_arch(arch: &str) -> &'static str {
+    match arch {
         "x86" => "x86",
         "aarch64" => "arm64",
         "arm" => "arm",
