@@ -555,6 +555,8 @@ fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: 
         shown += " ";
         shown += word;
     }
+    // The first unit of LLVM bitcode, which not every linker reads.
+    let mut unreadable = None;
     for i in 0..units {
         let object = object_name(compiler, i);
         let path = build.unity.join(&object);
@@ -573,14 +575,37 @@ fn check_objects(build: &Build, compiler: &Compiler, command: &[String], units: 
             let why = wrong_architecture(build, &found);
             fail(&format!("{}. The core was compiled with:\n {}", why, shown));
         }
-        if let Some((problem, fix)) = unloadable(build, &bytes) {
-            fail(&format!(
-                "the C++ core cannot become a plug-in that rustc loads: {} {}.\n{} \
-                 The core was compiled with:\n {}",
-                object, problem, fix, shown
-            ));
+        if let Some((problem, fix)) = unloadable(&bytes) {
+            unusable(&object, &problem, fix, &shown);
+        }
+        if bitcode(&bytes) && unreadable.is_none() {
+            unreadable = Some(object);
         }
     }
+    // Last: a unit with CFI's checks or a sanitizer says more than bitcode
+    // does, and moving to lld would not make it loadable.
+    if let Some(object) = unreadable {
+        if !linker_reads_bitcode(build) {
+            let fix = if build.msvc_target {
+                "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+                 RUSTFLAGS=\"-C linker=lld-link\"."
+            } else {
+                "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
+                 RUSTFLAGS=\"-C link-arg=-fuse-ld=lld\"."
+            };
+            let problem =
+                "holds LLVM bitcode (-flto) and no machine code, which rustc's linker here cannot read";
+            unusable(&object, problem, fix, &shown);
+        }
+    }
+}
+
+fn unusable(object: &str, problem: &str, fix: &str, shown: &str) -> ! {
+    fail(&format!(
+        "the C++ core cannot become a plug-in that rustc loads: {} {}.\n{} \
+         The core was compiled with:\n {}",
+        object, problem, fix, shown
+    ))
 }
 
 /// That the C++ compiler builds for `found` (an architecture's name), not
@@ -698,10 +723,11 @@ const SANITIZERS: &str = "Sanitizers (-fsanitize=...) need a runtime that rustc 
 
 /// What keeps the object `bytes` out of a plug-in that rustc loads, if
 /// anything, and what to do: a symbol of a sanitizer's runtime, Clang's
-/// control-flow checks, or GCC's LTO bytecode or LLVM bitcode in place of
-/// machine code. The core's own code has none of these names, so an object
-/// that holds one was made so by the flags.
-fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
+/// control-flow checks, or GCC's LTO bytecode in place of machine code (LLVM
+/// bitcode, which some linkers read, `check_objects` weighs last). The
+/// core's own code has none of these names, so an object that holds one was
+/// made so by the flags.
+fn unloadable(bytes: &[u8]) -> Option<(String, &'static str)> {
     const RUNTIMES: [(&str, &str); 5] = [
         ("__asan_", "AddressSanitizer"),
         ("__hwasan_", "HWAddressSanitizer"),
@@ -731,21 +757,7 @@ fn unloadable(build: &Build, bytes: &[u8]) -> Option<(String, &'static str)> {
                 return needs(prefix.as_bytes(), runtime);
             }
         }
-        if linker_reads_bitcode(build) {
-            return None;
-        }
-        let fix = if build.msvc_target {
-            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
-             RUSTFLAGS=\"-C linker=lld-link\"."
-        } else {
-            "Remove -flto from CXX or CXXFLAGS, or have rustc link with lld, which reads it: \
-             RUSTFLAGS=\"-C link-arg=-fuse-ld=lld\"."
-        };
-        return Some((
-            "holds LLVM bitcode (-flto) and no machine code, which rustc's linker here cannot read"
-                .to_string(),
-            fix,
-        ));
+        return None;
     }
     // Symbol names stand between zero bytes; `read_until` finds them with the
     // standard library's optimised search, where this script is not optimised.
